@@ -1,0 +1,50 @@
+// The menu commands, each as the fixed sequence of operations it runs; the main window and
+// ondrel-sim both call these, so the two front ends cannot drift apart.
+#pragma once
+
+#include "display/plot_options.h"
+#include "params/settings.h"
+#include "platform/interfaces.h"
+#include "state/app_state.h"
+
+namespace ondrel {
+
+// The current contents of the three dialogs. A dialog that was never opened (or was closed
+// through its frame) answers with its designed defaults, as if created invisibly.
+class DialogValues {
+public:
+    virtual ~DialogValues() = default;
+    virtual ExperimentalSettings experimental() = 0;
+    virtual MechanismSettings mechanism() = 0;
+    virtual OptionSettings options() = 0;
+};
+
+// Everything a command reaches besides the state itself.
+struct Desk {
+    AppState& state;
+    DialogValues& dialogs;
+    platform::TextOutput& result;
+    platform::FileDialogs& files;
+    platform::MessageBox& messages;
+    platform::Workspace& workspace;  // the Plot window and the menus
+    char decimalPoint = '.';         // the user's regional decimal separator
+};
+
+// Each command shows its own refusal in the message box; the return value says whether the
+// command went ahead (false after a refusal), for callers that stop at the first one.
+bool simulate(Desk& desk);           // Run > Simulate
+bool nextCurve(Desk& desk);          // Display > Next Curve
+bool findPeak(Desk& desk);           // Analysis > Find Peak
+bool derivative(Desk& desk);         // Analysis > Derivative
+bool integral(Desk& desk);           // Analysis > Integral
+bool semiDerivative(Desk& desk);     // Analysis > Semi-Derivative
+bool semiIntegral(Desk& desk);       // Analysis > Semi-Intergral
+bool saveReport(Desk& desk);         // File > Save
+bool exportData(Desk& desk);         // File > Export Data
+bool importData(Desk& desk);         // File > Import Data
+
+// OK of the Mechanism and Experimental dialogs, and the reading before Parameter > Experimental.
+void readMechanismDialog(Desk& desk);
+bool readExperimentalDialog(Desk& desk);  // false (and the message shown) when refused
+
+}  // namespace ondrel

@@ -1,0 +1,140 @@
+// The readers of the Mechanism and Experimental dialogs.
+#include "params/readers.h"
+
+#include <cmath>
+#include <string>
+
+#include "params/number_reading.h"
+
+namespace ondrel {
+
+void readTechniqueAndMechanism(const MechanismSettings& dialog, AppState& state) {
+    if (dialog.technique == Technique::LSV) {
+        state.methodCode = kMethodLSV;
+        for (int i = 1; i <= 12; ++i)
+            if (dialog.lsvMechanism == i) state.mechanismIndex = static_cast<Int16>(i);
+        const MechanismRow& row = kLsvMechanisms.at(static_cast<std::size_t>(state.mechanismIndex));
+        state.speciesCount = static_cast<Int16>(row.speciesCount);
+        state.electronTransferCount = static_cast<Int16>(row.electronTransferCount);
+        state.homogeneousCount = static_cast<Int16>(row.homogeneousCount);
+    } else {
+        state.methodCode = dialog.technique == Technique::DPV   ? kMethodDPV
+                           : dialog.technique == Technique::NPV ? kMethodNPV
+                                                                : kMethodPDNPV;
+        for (int k = 1; k <= 3; ++k) {
+            if (dialog.pulseMechanism == k) {
+                state.speciesCount = static_cast<Int16>(k);
+                state.electronTransferCount = static_cast<Int16>(k);
+                state.homogeneousCount = 0;
+            }
+        }
+    }
+    state.partialCount = state.speciesCount;
+}
+
+namespace {
+
+const char* const kSpeciesNames[] = {"", "A", "B", "C", "D"};
+
+std::string rowLabel(const char* column, int k) {
+    return std::string(column) + " of reaction " + std::to_string(k);
+}
+
+// Collects the readings of one dialog; the first failure is kept and the rest are skipped.
+class FieldReader {
+public:
+    explicit FieldReader(char decimalPoint) : decimalPoint_(decimalPoint) {}
+
+    double lenient(const std::string& text, const std::string& label) {
+        if (refusal_) return 0.0;
+        const auto value = readLeadingNumber(text);
+        if (!value) {
+            fail(label + ": \"" + text + "\" lies beyond the range of a number.");
+            return 0.0;
+        }
+        return *value;
+    }
+
+    double strict(const std::string& text, const std::string& label) {
+        if (refusal_) return 0.0;
+        const auto value = readWholeNumber(text, decimalPoint_);
+        if (!value) {
+            fail(label + ": \"" + text + "\" is not a number.");
+            return 0.0;
+        }
+        return *value;
+    }
+
+    void fail(std::string message) {
+        if (!refusal_) refusal_ = Refusal{std::move(message)};
+    }
+
+    const Verdict& verdict() const { return refusal_; }
+
+private:
+    char decimalPoint_;
+    Verdict refusal_;
+};
+
+}  // namespace
+
+Verdict readExperimentalParameters(const ExperimentalSettings& dialog, AppState& state,
+                                   char decimalPoint) {
+    // Read into a copy first, so that a refusal leaves the state as it was.
+    AppState next = state;
+    FieldReader read(decimalPoint);
+
+    next.geometry = dialog.electrode == Electrode::Planar      ? Int16{1}
+                    : dialog.electrode == Electrode::Spherical ? Int16{2}
+                                                               : Int16{3};
+    next.scanCycles = dialog.scan == ScanKind::Single ? 0.5 : 1.0;
+    next.Estart = read.lenient(dialog.Estart, "E start (V)");
+    next.Eend = read.lenient(dialog.Eend, "E end (V)");
+    next.Estep = std::fabs(read.strict(dialog.Estep, "E step (V)"));
+    next.electrodeArea = read.lenient(dialog.ARE, "Area (cm \xC2\xB2)");
+    next.doubleLayerCapacitance = read.lenient(dialog.Cdl, "Cdl (F)");
+    next.temperatureK = read.lenient(dialog.txttemp, "T (\xC2\xB0" "C)") + 273.14;
+    next.pulseAmplitude = read.lenient(dialog.Epulse, "E pluse (V)");
+    next.noisePercent = read.lenient(dialog.Noise, "Noise (%)");
+    next.dropTime = read.lenient(dialog.td, "td (s)");
+    next.pulseTime = read.lenient(dialog.tp, "tp (s)");
+    next.scanRate = std::fabs(read.strict(dialog.V, "v (V/s)"));
+    next.electrodeLength = read.lenient(dialog.leng, "Length (cm)");
+
+    for (int k = 1; k <= 3; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        next.alpha[i] = read.lenient(dialog.alph[i], rowLabel("alpha", k));
+        next.E0[i] = read.lenient(dialog.Eze[i], rowLabel("E\xC2\xB0 (V)", k));
+        next.ks[i] = read.lenient(dialog.ks[i], rowLabel("ks (cm/s)", k));
+        const double n = read.lenient(dialog.NEL[i], rowLabel("n", k));
+        const auto rounded = roundToInt16(n);
+        if (!rounded)
+            read.fail(rowLabel("n", k) + ": \"" + dialog.NEL[i] +
+                      "\" does not round to a whole number from -32768 to 32767.");
+        next.nElectrons[i] = rounded.value_or(0);
+        next.kf[i] = read.lenient(dialog.kf[i], "kf of homogeneous reaction " + std::to_string(k));
+        const double keq = read.lenient(dialog.Keq[i], "Keq of homogeneous reaction " + std::to_string(k));
+        const double kb = next.kf[i] / keq;
+        if (std::isfinite(kb)) {
+            next.kb[i] = kb;
+        } else if (k <= next.homogeneousCount) {
+            read.fail("Keq of homogeneous reaction " + std::to_string(k) + ": \"" + dialog.Keq[i] +
+                      (keq == 0.0 ? "\" reads as 0, so kf / Keq is undefined."
+                                  : "\" is so small that kf / Keq lies beyond the range of a number."));
+        } else {
+            next.kb[i] = 0.0;  // a row the mechanism does not use
+        }
+    }
+    for (int s = 1; s <= 4; ++s) {
+        const auto i = static_cast<std::size_t>(s);
+        next.conc[i] = read.lenient(dialog.C[i], std::string("C (M) of species ") + kSpeciesNames[s]);
+        next.diffCoef[i] =
+            read.lenient(dialog.D[i], std::string("D (cm \xC2\xB2/s) of species ") + kSpeciesNames[s]);
+    }
+
+    if (read.verdict()) return read.verdict();
+    state = std::move(next);
+    return std::nullopt;
+}
+
+}  // namespace ondrel

@@ -1,0 +1,44 @@
+// What the operations need from the window system, in plain C++ types; platform/qt/ implements them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ondrel::platform {
+
+// A window of printed lines (the Result window).
+class TextOutput {
+public:
+    virtual ~TextOutput() = default;
+    virtual void clear() = 0;
+    virtual void printLine(const std::string& line) = 0;
+    virtual void show() {}  // bring the window up; creating it if it does not exist yet
+};
+
+// The common open and save dialogs, preset with a file-name pattern such as "*.DAT".
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    virtual std::optional<std::string> askSavePath(std::string_view pattern) = 0;  // empty when cancelled
+    virtual std::optional<std::string> askOpenPath(std::string_view pattern) = 0;
+};
+
+enum class MessageIcon { Information, Warning, Critical, Question };
+
+// A modal message box with one OK button.
+class MessageBox {
+public:
+    virtual ~MessageBox() = default;
+    virtual void show(std::string_view text, MessageIcon icon) = 0;
+};
+
+// The parts of the main window that a simulation run touches after it has stored its curve.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+    virtual void plotCurves() = 0;                // redraw every stored curve
+    virtual void enableDisplayAndAnalysis() = 0;  // the Display and Analysis menus
+};
+
+}  // namespace ondrel::platform

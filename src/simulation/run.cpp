@@ -1,0 +1,215 @@
+// The simulation run: slot, axis, currents, total, charging, noise, store.
+#include "simulation/run.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simulation/lsv_engine.h"
+#include "simulation/noise.h"
+#include "simulation/pulse_currents.h"
+#include "state/printed_line.h"
+
+namespace ondrel {
+
+namespace {
+
+const char* const kSpeciesNames[] = {"", "A", "B", "C", "D"};
+
+// R, to the nearest 16-bit integer with halves to even; empty beyond 16 bits.
+std::optional<Int16> R(double x) {
+    if (!std::isfinite(x)) return std::nullopt;
+    const double r = std::nearbyint(x);
+    if (r < -32768.0 || r > 32767.0) return std::nullopt;
+    return static_cast<Int16>(r);
+}
+
+std::string volts(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+// The point count N of one sweep, or a refusal naming E step and the range it allows.
+std::optional<Int16> sweepPoints(const AppState& s, Verdict& verdict) {
+    const double steps = std::fabs((s.Eend - s.Estart) / s.Estep);
+    const auto rounded = R(steps);
+    const int maxN = s.scanCycles == 1.0 ? kMaxPoints / 2 : kMaxPoints;
+    if (rounded && *rounded + 1 <= maxN) return static_cast<Int16>(*rounded + 1);
+    verdict = Refusal{"E step (V): a sweep from E start to E end in steps of " +
+                      volts(std::fabs(s.Estep)) + " V needs more than " + std::to_string(maxN) +
+                      " points" + (s.scanCycles == 1.0 ? " per half of a cyclic scan" : "") +
+                      "; with this step E start and E end may lie at most " +
+                      volts((maxN - 1) * std::fabs(s.Estep)) + " V apart."};
+    return std::nullopt;
+}
+
+// Every exponent of a pulse routine must stay within the range of exp for every potential it
+// will be given; the extremes of the axis (and of the axis shifted by the pulse) decide.
+Verdict checkPulseRun(const AppState& s, double minE, double maxE) {
+    if (s.pulseTime < 0.0) return refuse("tp (s): must not be negative.");
+    if (s.dropTime + s.pulseTime == 0.0) return refuse("td (s): td + tp must not be 0.");
+    const bool shifted = s.methodCode != kMethodNPV;
+    const double signs[] = {s.scanSign, -s.scanSign};
+    const int signCount = s.scanCycles == 1.0 ? 2 : 1;  // the return pass runs with the sign negated
+    for (int k = 1; k <= s.partialCount; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        if (!(s.diffCoef[i] > 0.0))
+            return refuse(std::string("D (cm\xC2\xB2/s) of species ") + kSpeciesNames[k] +
+                          ": must be greater than 0.");
+        const double potentials[] = {minE, maxE, minE + s.pulseAmplitude, maxE + s.pulseAmplitude};
+        for (int p = 0; p < (shifted ? 4 : 2); ++p) {
+            for (int g = 0; g < signCount; ++g) {
+                const double xi = -s.nElectrons[i] * signs[g] * s.FoverRT * (potentials[p] - s.E0[i]);
+                const double exponents[] = {-s.alpha[i] * xi, (1.0 - s.alpha[i]) * xi, xi};
+                for (double e : exponents) {
+                    if (!std::isfinite(std::exp(e)))
+                        return refuse("E\xC2\xB0 (V) of reaction " + std::to_string(k) +
+                                      ": the sweep reaches potentials so far from it that an "
+                                      "exponential overflows; keep E start, E end and the pulse "
+                                      "within about 18 V / n of E\xC2\xB0 (less for an alpha "
+                                      "far from 0.5).");
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+double pulseRoutine(const AppState& s, int k, double E) {
+    const auto i = static_cast<std::size_t>(k);
+    switch (s.methodCode) {
+        case kMethodNPV:
+            return npvCurrent(E, s.ks[i], s.alpha[i], s.nElectrons[i], s.E0[i], s.conc[i],
+                              s.diffCoef[i], s.pulseTime, s.FoverRT, s.scanSign);
+        case kMethodPDNPV:
+            return pdnpvCurrent(E, s.ks[i], s.alpha[i], s.nElectrons[i], s.E0[i], s.conc[i],
+                                s.diffCoef[i], s.pulseTime, s.pulseAmplitude, s.FoverRT, s.scanSign);
+        default:
+            return dpvCurrent(E, s.ks[i], s.alpha[i], s.nElectrons[i], s.E0[i], s.conc[i],
+                              s.diffCoef[i], s.pulseTime, s.dropTime, s.pulseAmplitude, s.FoverRT,
+                              s.scanSign);
+    }
+}
+
+}  // namespace
+
+Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& result,
+                      platform::Workspace& workspace) {
+    // The run works on a copy and its lines wait, so that a refusal leaves everything as it was.
+    AppState s = state;
+    std::vector<std::string> lines;
+
+    if (s.Estep == 0.0) return refuse("E step (V): must not be 0.");
+    if (!(s.temperatureK > 0.0))
+        return refuse("T (\xC2\xB0" "C): must lie above absolute zero, -273.14 \xC2\xB0" "C.");
+
+    // Curve slot.
+    s.curveCount = (s.curveCount < kMaxCurves && overlap) ? static_cast<Int16>(s.curveCount + 1) : Int16{1};
+    s.currentCurve = s.curveCount;
+    lines.push_back(PrintedLine().text("No. of curve=").zone().integer(s.curveCount));
+
+    s.FoverRT = (96484.6 / 8.31441) / s.temperatureK;
+
+    if (s.Eend > s.Estart) {
+        s.scanSign = 1.0;
+    } else {
+        s.scanSign = -1.0;
+        s.Estep = -std::fabs(s.Estep);
+    }
+    s.totalColumn = static_cast<Int16>(s.partialCount + 1);
+
+    Verdict verdict;
+    const auto N = sweepPoints(s, verdict);
+    if (!N) return verdict;
+    s.pointCount = *R(2.0 * s.scanCycles * *N);
+    s.sweepPointCount = *R(static_cast<double>(static_cast<float>(s.pointCount) / 2.0f) / s.scanCycles);
+    lines.push_back(PrintedLine().text("No. of data = ").zone().integer(s.pointCount));
+
+    for (int i = 1; i <= *N; ++i) s.X(i) = s.Estart + (i - 1) * s.Estep;
+    if (s.scanCycles == 1.0)
+        for (int i = 1; i <= *N; ++i) s.X(*N + i) = s.X(*N + 1 - i);
+
+    const int points = s.pointCount;
+    const int partials = s.partialCount;
+    if (s.methodCode == kMethodLSV) {
+        if (auto refusal = checkLinearSweep(s)) return refusal;
+        simulateLinearSweep(s);
+    } else {
+        double minE = s.X(1);
+        double maxE = s.X(1);
+        for (int i = 1; i <= points; ++i) {
+            minE = std::fmin(minE, s.X(i));
+            maxE = std::fmax(maxE, s.X(i));
+        }
+        if (auto refusal = checkPulseRun(s, minE, maxE)) return refusal;
+        if (s.scanCycles != 1.0) {
+            for (int k = 1; k <= partials; ++k)
+                for (int j = 1; j <= points; ++j) s.I(j, k) = pulseRoutine(s, k, s.X(j));
+        } else {
+            const int n = *N;
+            for (int k = 1; k <= partials; ++k)
+                for (int j = 1; j <= n; ++j) s.I(j, k) = pulseRoutine(s, k, s.X(j));
+            s.scanSign = -s.scanSign;  // left negated after the run
+            for (int k = 1; k <= partials; ++k)
+                for (int j = 1; j <= n; ++j) s.I(n + j, k) = pulseRoutine(s, k, s.X(n + j));
+            for (int k = 1; k <= partials; ++k)
+                for (int j = 1; j <= n; ++j) s.I(n + j, k) = s.I(n + j, k) + s.I(n, k);
+        }
+        const double pulseScale = (96484.6 * s.electrodeArea) * 0.001;
+        for (int k = 1; k <= partials; ++k)
+            for (int j = 1; j <= points; ++j) s.I(j, k) = pulseScale * s.I(j, k);
+    }
+
+    // Total current: the columns this run wrote, in increasing order.
+    const int total = s.totalColumn;
+    const int summed = s.methodCode == kMethodLSV ? 1 : partials;
+    for (int i = 1; i <= points; ++i) {
+        double sum = 0.0;
+        for (int k = 1; k <= summed; ++k) sum = sum + s.I(i, k);
+        s.I(i, total) = sum;
+    }
+
+    if (s.doubleLayerCapacitance != 0.0) {
+        const double chargingSlope = s.scanRate * (s.electrodeArea * (s.doubleLayerCapacitance * s.scanSign));
+        for (int i = 1; i <= points; ++i)
+            s.I(i, total) = s.I(i, total) + chargingSlope * (s.X(i) - s.X(1));
+    }
+
+    s.plotYmax = 0.0;
+    s.plotYmin = 0.0;
+    for (int i = 1; i <= points; ++i) {
+        if (s.I(i, total) > s.plotYmax) s.plotYmax = s.I(i, total);
+        if (s.I(i, total) < s.plotYmin) s.plotYmin = s.I(i, total);
+    }
+    const double peak = std::fabs(s.plotYmin) > std::fabs(s.plotYmax) ? s.plotYmin : s.plotYmax;
+
+    if (s.noisePercent != 0.0) {
+        lines.push_back(PrintedLine().text("RAP=").zone().number(s.noisePercent));
+        NoiseGenerator noise(points);
+        for (int i = 1; i <= points; ++i)
+            s.I(i, total) = s.I(i, total) + 0.0025 * (peak * (noise.nextDeviate() * s.noisePercent));
+    }
+
+    for (int i = 1; i <= points; ++i) {
+        if (!std::isfinite(s.I(i, total)))
+            return refuse("The parameters give currents beyond the range of a number; check ks, "
+                          "C and D of the species and the Noise and Cdl fields.");
+        s.Y(i, s.currentCurve) = s.I(i, total);
+    }
+    s.firstPoint = 1;
+    s.lastPoint = s.pointCount;
+    s.xAxisFixed = 0;
+    s.yAxisFixed = 0;
+
+    state = std::move(s);
+    result.clear();
+    for (const auto& line : lines) result.printLine(line);
+    result.show();
+    workspace.plotCurves();
+    workspace.enableDisplayAndAnalysis();
+    return std::nullopt;
+}
+
+}  // namespace ondrel

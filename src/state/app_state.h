@@ -1,0 +1,111 @@
+// The state every command shares: parameters, derived values, the curve store, display settings, peaks.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstdint>
+
+#include "state/real.h"
+
+namespace ondrel {
+
+using Int16 = std::int16_t;
+
+inline constexpr int kMaxPoints = 2000;   // points per curve, and LSV time steps
+inline constexpr int kMaxCurves = 5;
+inline constexpr int kMaxSpecies = 4;
+inline constexpr int kMaxPeaks = 20;      // peaks recorded per curve
+
+// Technique codes, the only values methodCode ever holds (0 before the first reading).
+inline constexpr Int16 kMethodNPV = 2;
+inline constexpr Int16 kMethodPDNPV = 4;
+inline constexpr Int16 kMethodDPV = 6;
+inline constexpr Int16 kMethodLSV = 10;
+
+// A two-index table with inclusive bounds 0..Rows-1 and 0..Cols-1, indexed (row, column).
+template <typename T, int Rows, int Cols>
+class Table {
+public:
+    T& operator()(int row, int col) {
+        assert(row >= 0 && row < Rows && col >= 0 && col < Cols);
+        return cells_[static_cast<std::size_t>(row) * Cols + static_cast<std::size_t>(col)];
+    }
+    const T& operator()(int row, int col) const {
+        assert(row >= 0 && row < Rows && col >= 0 && col < Cols);
+        return cells_[static_cast<std::size_t>(row) * Cols + static_cast<std::size_t>(col)];
+    }
+    static constexpr int rows() { return Rows; }
+    static constexpr int cols() { return Cols; }
+
+private:
+    std::array<T, static_cast<std::size_t>(Rows) * Cols> cells_{};
+};
+
+// Arrays are declared from index 0 and used from 1 where the quantity counts from 1.
+struct AppState {
+    // Experimental parameters (read from the Experimental dialog).
+    Real Estart, Eend;
+    Real Estep;            // V; stored non-negative, given its sign by the run
+    Real scanRate;         // V/s, non-negative
+    Real scanCycles;       // 0.5 single sweep, 1 cyclic
+    Real pulseTime, dropTime, pulseAmplitude;  // s, s, V
+    Real electrodeArea, electrodeLength;       // cm², cm
+    Int16 geometry = 0;    // 1 planar, 2 spherical, 3 cylindrical
+    Real temperatureK;
+    Real noisePercent;
+    Real doubleLayerCapacitance;  // F
+    std::array<Real, 6> alpha{}, E0{}, ks{};   // reactions 1..3
+    std::array<Int16, 6> nElectrons{};
+    std::array<Real, 5> kf{}, kb{};            // homogeneous reactions 1..3
+    std::array<Real, 6> conc{}, diffCoef{};    // species 1..4: mol/L, cm²/s
+
+    // Technique and mechanism (read from the Mechanism dialog).
+    Int16 methodCode = 0;
+    Int16 mechanismIndex = 0;
+    Int16 speciesCount = 0;
+    Int16 electronTransferCount = 0;
+    Int16 homogeneousCount = 0;
+    Int16 partialCount = 0;
+
+    // Derived by each run.
+    Real FoverRT;
+    Real scanSign;
+    Int16 sweepPointCount = 0;
+    Int16 totalColumn = 0;
+
+    // Curve store: one potential axis for all curves.
+    std::array<Real, kMaxPoints + 1> potentialAxis{};            // X(point)
+    Table<Real, kMaxPoints + 1, kMaxCurves + 1> curveTable{};   // Y(point, curve)
+    Table<Real, kMaxPoints + 1, 7> partialCurrent{};            // I(point, column)
+    Int16 pointCount = 0;
+    Int16 firstPoint = 0;
+    Int16 lastPoint = 0;
+    Int16 curveCount = 0;
+    Int16 currentCurve = 0;
+
+    // Display settings.
+    std::array<Int16, kMaxCurves + 1> lineStyle{};  // 1 dots, 2 squares, 3 line
+    Int16 xAxisFixed = 0;
+    Int16 yAxisFixed = 0;
+    Real plotXmin, plotXmax, plotYmin, plotYmax;
+
+    // Peak store.
+    Int16 peakCount = 0;
+    Table<Real, kMaxPeaks + 1, kMaxCurves + 1> peakPotential{};  // (peak, curve)
+    Table<Real, kMaxPeaks + 1, kMaxCurves + 1> peakCurrent{};
+
+    Real& X(int point) {
+        assert(point >= 0 && point <= kMaxPoints);
+        return potentialAxis[static_cast<std::size_t>(point)];
+    }
+    const Real& X(int point) const {
+        assert(point >= 0 && point <= kMaxPoints);
+        return potentialAxis[static_cast<std::size_t>(point)];
+    }
+    Real& Y(int point, int curve) { return curveTable(point, curve); }
+    const Real& Y(int point, int curve) const { return curveTable(point, curve); }
+    Real& I(int point, int column) { return partialCurrent(point, column); }
+    const Real& I(int point, int column) const { return partialCurrent(point, column); }
+};
+
+}  // namespace ondrel

@@ -1,0 +1,73 @@
+// Number format and zone layout of printed lines.
+#include "state/printed_line.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace ondrel {
+
+namespace {
+
+void stripTrailingZeros(std::string& digits) {
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+}
+
+}  // namespace
+
+std::string formatNumber(double value) {
+    if (std::isnan(value)) return " NaN ";
+    if (std::isinf(value)) return value < 0 ? "-Inf " : " Inf ";
+    std::string out = std::signbit(value) && value != 0.0 ? "-" : " ";
+    if (value == 0.0) return out + "0 ";
+
+    // 15 significant digits, rounded once: d.dddddddddddddde±x
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    const std::string text(buf);
+    const auto ePos = text.find('e');
+    const int exponent = std::atoi(text.c_str() + ePos + 1);
+    std::string digits = text.substr(0, 1) + text.substr(2, ePos - 2);  // 15 digits, no point
+    stripTrailingZeros(digits);
+
+    if (exponent >= -3 && exponent < 15) {
+        if (exponent >= 0) {
+            const auto whole = static_cast<std::size_t>(exponent) + 1;
+            if (digits.size() <= whole) {
+                out += digits + std::string(whole - digits.size(), '0');
+            } else {
+                out += digits.substr(0, whole) + "." + digits.substr(whole);
+            }
+        } else {
+            out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        }
+    } else {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        char exp[16];
+        std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        out += exp;
+    }
+    return out + " ";
+}
+
+std::string formatInteger(long value) {
+    return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
+}
+
+PrintedLine& PrintedLine::text(std::string_view item) {
+    line_.append(item);
+    return *this;
+}
+
+PrintedLine& PrintedLine::number(Real value) {
+    return value.assigned() ? number(value.value()) : *this;
+}
+
+PrintedLine& PrintedLine::zone() {
+    const auto next = (line_.size() / kZoneWidth + 1) * kZoneWidth;
+    line_.append(next - line_.size(), ' ');
+    return *this;
+}
+
+}  // namespace ondrel
