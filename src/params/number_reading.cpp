@@ -122,6 +122,7 @@ std::optional<double> readWholeNumber(std::string_view text, char decimalPoint) 
         ++digits;
     }
     if (i < s.size() && (s[i] == '.' || s[i] == decimalPoint)) {
+        if (digits == 0) canonical.push_back('0');
         canonical.push_back('.');
         ++i;
         while (i < s.size() && isDigit(s[i])) {
@@ -142,10 +143,6 @@ std::optional<double> readWholeNumber(std::string_view text, char decimalPoint) 
         if (expDigits == 0) return std::nullopt;
     }
     if (i != s.size()) return std::nullopt;
-    if (canonical.front() == '.' || (canonical.size() > 1 && canonical[1] == '.' &&
-                                     (canonical[0] == '-' || canonical[0] == '+'))) {
-        canonical.insert(canonical.find('.'), "0");
-    }
     return convert(canonical);
 }
 
