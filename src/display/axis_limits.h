@@ -1,0 +1,20 @@
+// The plot's axis limits, computed from the curve store apart from any drawing.
+#pragma once
+
+#include "state/app_state.h"
+
+namespace ondrel {
+
+struct PlotExtent {
+    bool noData = false;     // W or H is zero: the plot shows "Error: No data!" and draws nothing
+    double width = 0.0;      // W = plotXmax - plotXmin
+    double height = 0.0;     // H = plotYmax - plotYmin
+    Int16 markerStep = 1;    // every markerStep-th point gets a square
+};
+
+// Scales the X limits to the data unless xAxisFixed, the Y limits (seeded from point 1 of the
+// current curve, widened over every stored curve, rounded outward per decade after each
+// curve) unless yAxisFixed, then W, H and markerStep. Writes plotXmin..plotYmax.
+PlotExtent computeAxisLimits(AppState& state);
+
+}  // namespace ondrel
