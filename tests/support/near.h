@@ -15,4 +15,13 @@ inline ::testing::AssertionResult Near(double actual, double expected, double re
                                          << expected << " (relative " << relative << ")";
 }
 
+// A reference value quoted to `digits` significant digits: actual must round to it.
+inline ::testing::AssertionResult RoundsTo(double actual, double quoted, int digits) {
+    if (quoted == 0.0) return Near(actual, 0.0, 0.0, 0.0);
+    const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(quoted))) - (digits - 1));
+    if (std::fabs(actual - quoted) <= 0.5 * unit * (1.0 + 1e-9)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual << " does not round to " << quoted << " at " << digits
+                                         << " significant digits";
+}
+
 }  // namespace ondrel::testing
