@@ -1,0 +1,98 @@
+// Peak finding on |Y| with a four-sample rise and fall, Nicholson's ratio, and the peak area.
+#include "analysis/peaks.h"
+
+#include <cmath>
+
+#include "state/printed_line.h"
+
+namespace ondrel {
+
+namespace {
+
+// Y(i, k) where point i lies in the store, else 0 (only the cyclic area reaches beyond).
+double storedOrZero(const AppState& s, int i, int k) {
+    return i >= 0 && i <= kMaxPoints ? static_cast<double>(s.Y(i, k)) : 0.0;
+}
+
+double peakArea(const AppState& s, int k) {
+    const int F = s.firstPoint;
+    const int L = s.lastPoint;
+    const int M = s.sweepPointCount;
+    double S = 0.0;
+    if (s.scanCycles == 0.5) {
+        // Single sweep: the baseline is the lower limit of the current axis.
+        for (int i = F + 2; i <= L - 2; ++i) S = S + (s.Y(i, k) - s.plotYmin);
+    } else {
+        // Cyclic: forward part from point 1 (not F), reverse part subtracted, as the two
+        // half-terms are added and subtracted.
+        for (int i = 1; i <= M + 1; ++i) S = S + storedOrZero(s, i, k);
+        S = S + 0.5 * (storedOrZero(s, F + 2, k) + storedOrZero(s, M, k));
+        double reverse = 0.0;
+        for (int i = M + 2; i <= L - 3; ++i) reverse = reverse + storedOrZero(s, i, k);
+        S = S - reverse;
+        S = S - 0.5 * (storedOrZero(s, M + 1, k) + storedOrZero(s, L - 2, k));
+    }
+    return S * std::fabs(s.X(2) - s.X(1));
+}
+
+}  // namespace
+
+void findPeaks(AppState& state, platform::TextOutput& result) {
+    AppState& s = state;
+    const int curves = s.curveCount;
+    for (int k = 1; k <= curves; ++k) {
+        result.printLine(PrintedLine().text("Curve ").integer(k).text(":"));
+
+        for (int p = 1; p <= kMaxPeaks; ++p) {
+            s.peakCurrent(p, k) = 0.0;
+            s.peakPotential(p, k) = 0.0;
+        }
+        s.peakCount = 0;
+
+        const double T = 0.02 * std::fabs(s.plotYmax - s.plotYmin);
+        const auto a = [&s, k](int j) { return std::fabs(s.Y(j, k)); };
+        bool overflow = false;
+        // i - 4 >= firstPoint + 2 and i + 4 <= lastPoint - 2: the scan stays inside the store.
+        for (int i = s.firstPoint + 6; i <= s.lastPoint - 6; ++i) {
+            const bool peak = a(i - 2) > a(i - 4) && a(i + 2) > a(i + 4) &&  //
+                              a(i - 1) > a(i - 2) && a(i + 1) > a(i + 2) &&  //
+                              a(i) >= a(i - 1) && a(i) >= a(i + 1) &&        //
+                              a(i) > T;
+            if (!peak) continue;
+            if (s.peakCount == kMaxPeaks) {
+                overflow = true;
+                break;
+            }
+            s.peakCount = static_cast<Int16>(s.peakCount + 1);
+            s.peakCurrent(s.peakCount, k) = s.Y(i, k);
+            s.peakPotential(s.peakCount, k) = s.X(i);
+        }
+
+        for (int p = 1; p <= s.peakCount; ++p)
+            result.printLine(PrintedLine()
+                                 .text("Peak ")
+                                 .integer(p)
+                                 .text(":")
+                                 .zone()
+                                 .text("Ep = ")
+                                 .number(s.peakPotential(p, k))
+                                 .zone()
+                                 .text("Ip = ")
+                                 .number(s.peakCurrent(p, k)));
+        if (overflow)
+            result.printLine(PrintedLine().text("More than").integer(kMaxPeaks).text("peaks: the first")
+                                 .integer(kMaxPeaks).text("are listed."));
+
+        if (s.methodCode == kMethodLSV && s.scanCycles == 1.0 && s.peakCount == 2) {
+            const double Ip1 = s.peakCurrent(1, k);
+            const double Ip2 = s.peakCurrent(2, k);
+            const double Isp = s.Y(s.sweepPointCount, k);  // the current at the switching potential
+            const double ratio = std::fabs(Ip2 / Ip1) + 0.485 * std::fabs(Isp / Ip1) + 0.086;
+            result.printLine(PrintedLine().text("Ipc/Ipa = ").zone().number(ratio));
+        }
+
+        result.printLine(PrintedLine().text("Peak Area = ").zone().number(peakArea(s, k)));
+    }
+}
+
+}  // namespace ondrel
