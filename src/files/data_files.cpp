@@ -1,0 +1,119 @@
+// Writing and reading the two-column data files.
+#include "files/data_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "files/replacing_file.h"
+#include "params/number_reading.h"
+#include "state/printed_line.h"
+
+namespace ondrel {
+
+namespace {
+
+constexpr const char* kImport = "Import Data";
+constexpr std::size_t kLongestToken = 1000;  // far beyond any written number
+
+bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n'; }
+
+Verdict readFailure(const std::string& file, int error) {
+    return refuse(std::string(kImport) + ": cannot read \"" + file + "\": " +
+                  std::generic_category().message(error) + ".");
+}
+
+Verdict readWholeFile(const std::string& path, std::string& text) {
+    errno = 0;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return readFailure(path, errno != 0 ? errno : ENOENT);
+    char buffer[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+    const int error = std::ferror(f) ? (errno != 0 ? errno : EIO) : 0;
+    std::fclose(f);
+    if (error != 0) return readFailure(path, error);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> dataLines(const AppState& s) {
+    std::vector<std::string> lines;
+    for (int i = s.firstPoint; i <= s.lastPoint; ++i)
+        lines.push_back(PrintedLine().number(s.X(i)).zone().number(s.Y(i, s.currentCurve)));
+    return lines;
+}
+
+Verdict exportData(const AppState& state, platform::FileDialogs& files) {
+    const auto path = files.askSavePath("*.DAT");
+    if (!path) return std::nullopt;
+    ReplacingTextFile file("Export Data", *path);
+    if (auto refusal = file.open()) return refusal;
+    for (const auto& line : dataLines(state)) file.writeLine(line);
+    return file.commit();
+}
+
+Verdict parseDataText(std::string_view text, const std::string& file, DataPoints& points) {
+    const std::string prefix = std::string(kImport) + ": \"" + file + "\" ";
+    DataPoints read;
+    std::size_t numbers = 0;
+    int line = 1;
+    std::size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;  // a UTF-8 byte-order mark
+    while (i < text.size()) {
+        if (isSeparator(text[i])) {
+            if (text[i] == '\n') ++line;
+            ++i;
+            continue;
+        }
+        const std::size_t begin = i;
+        while (i < text.size() && !isSeparator(text[i])) ++i;
+        const std::string_view token = text.substr(begin, i - begin);
+        const auto value = token.size() <= kLongestToken ? readWholeNumber(token, '.') : std::nullopt;
+        if (!value) {
+            const std::string shown = token.size() > 24 ? std::string(token.substr(0, 24)) + "..." : std::string(token);
+            return refuse(prefix + "holds \"" + shown + "\" on line " + std::to_string(line) +
+                          ", which is not a number.");
+        }
+        (numbers % 2 == 0 ? read.potentials : read.currents).push_back(*value);
+        ++numbers;
+        if (numbers > 2 * static_cast<std::size_t>(kMaxPoints))
+            return refuse(prefix + "holds more than " + std::to_string(kMaxPoints) +
+                          " points; a curve holds at most " + std::to_string(kMaxPoints) + ".");
+    }
+    if (numbers == 0) return refuse(prefix + "holds no numbers.");
+    if (numbers % 2 != 0)
+        return refuse(prefix + "holds an odd count of numbers (" + std::to_string(numbers) +
+                      "); each potential needs its current.");
+    points = std::move(read);
+    return std::nullopt;
+}
+
+Verdict importData(AppState& state, bool overlap, platform::FileDialogs& files,
+                   platform::TextOutput& result) {
+    const auto path = files.askOpenPath("*.DAT");
+    if (!path) return std::nullopt;
+    std::string text;
+    if (auto refusal = readWholeFile(*path, text)) return refusal;
+    DataPoints points;
+    if (auto refusal = parseDataText(text, *path, points)) return refusal;
+
+    AppState& s = state;
+    s.curveCount = (s.curveCount < kMaxCurves && overlap) ? static_cast<Int16>(s.curveCount + 1) : Int16{1};
+    s.currentCurve = s.curveCount;
+    const int k = s.curveCount;
+    result.printLine(PrintedLine().text("No. of Curve =").zone().integer(s.curveCount));
+
+    const int n = static_cast<int>(points.potentials.size());
+    for (int i = 1; i <= n; ++i) {
+        s.X(i) = points.potentials[static_cast<std::size_t>(i - 1)];
+        s.Y(i, k) = points.currents[static_cast<std::size_t>(i - 1)];
+    }
+    s.pointCount = static_cast<Int16>(n);
+    s.firstPoint = 1;
+    s.lastPoint = static_cast<Int16>(n);
+    result.printLine(PrintedLine().text("Number of data point = ").zone().integer(s.pointCount));
+    return std::nullopt;
+}
+
+}  // namespace ondrel

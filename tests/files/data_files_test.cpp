@@ -1,0 +1,216 @@
+// The *.DAT files: the written lines, reading them back, separators, and every refused file.
+#include "files/data_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/temp_dir.h"
+#include "state/printed_line.h"
+#include "support/fakes.h"
+#include "support/near.h"
+
+namespace ondrel {
+namespace {
+
+using testing::FakeFileDialogs;
+using testing::FakeTextOutput;
+using testing::Near;
+using testing::TempDir;
+
+// Two stored curves on a shared axis; curve 2 is the current one.
+AppState twoCurves(int n) {
+    AppState s;
+    for (int i = 1; i <= n; ++i) {
+        s.X(i) = -0.3 + (i - 1) * 0.005;
+        s.Y(i, 1) = 1.0;
+        s.Y(i, 2) = (i % 7 - 3) * 1.234567890123456e-5 / 3.0;
+    }
+    s.pointCount = s.lastPoint = static_cast<Int16>(n);
+    s.firstPoint = 1;
+    s.curveCount = s.currentCurve = 2;
+    return s;
+}
+
+TEST(DataFiles, ExportWritesOnePointPerLineInTwoZones) {
+    AppState s = twoCurves(3);
+    s.Y(1, 2) = 1e-6;
+    s.Y(2, 2) = -8.5e-4;
+    const std::vector<std::string> expected = {
+        "-0.3           1E-06 ",
+        "-0.295        -8.5E-04 ",
+        PrintedLine().number(s.X(3)).zone().number(s.Y(3, 2)),
+    };
+    EXPECT_EQ(dataLines(s), expected);
+
+    TempDir dir;
+    FakeFileDialogs files;
+    files.answers.push_back(dir.file("curve.DAT"));
+    ASSERT_FALSE(exportData(s, files));
+    EXPECT_EQ(files.patterns, std::vector<std::string>{"*.DAT"});
+    EXPECT_EQ(testing::contentsOf(dir.file("curve.DAT")),
+              expected[0] + "\r\n" + expected[1] + "\r\n" + expected[2] + "\r\n");
+}
+
+TEST(DataFiles, ExportThenImportGivesTheSameNumbersToFifteenDigits) {
+    AppState s = twoCurves(2000);
+    s.Y(5, 2) = 1.0 / 3.0;
+    s.Y(6, 2) = -2.0 / 3.0 * 1e-300;
+    s.Y(7, 2) = 6.02214076e23;
+    s.Y(8, 2) = 0.0;
+    TempDir dir;
+    FakeFileDialogs files;
+    files.answers.push_back(dir.file("round.DAT"));
+    files.answers.push_back(dir.file("round.DAT"));
+    ASSERT_FALSE(exportData(s, files));
+
+    AppState back;
+    FakeTextOutput result;
+    ASSERT_FALSE(importData(back, false, files, result));
+    EXPECT_EQ(back.curveCount, 1);
+    EXPECT_EQ(back.currentCurve, 1);
+    EXPECT_EQ(back.firstPoint, 1);
+    EXPECT_EQ(back.lastPoint, 2000);
+    EXPECT_EQ(back.pointCount, 2000);
+    for (int i = 1; i <= 2000; ++i) {
+        ASSERT_TRUE(Near(back.X(i), s.X(i), 1e-14)) << i;
+        ASSERT_TRUE(Near(back.Y(i, 1), s.Y(i, 2), 1e-14)) << i;
+        ASSERT_EQ(formatNumber(back.Y(i, 1)), formatNumber(s.Y(i, 2))) << i;
+    }
+    const std::vector<std::string> lines = {"No. of Curve =               1 ",
+                                            "Number of data point =       2000 "};
+    EXPECT_EQ(result.lines, lines);
+}
+
+TEST(DataFiles, AFailedExportNamesTheFileAndKeepsTheOldOne) {
+    TempDir dir;
+    const std::string target = dir.file("kept.DAT");
+    testing::writeFile(target, "0.1 1E-06\r\n");
+    const AppState s = twoCurves(2000);
+    FakeFileDialogs files;
+    files.answers.push_back(target);
+    Verdict v;
+    {
+        testing::FileSizeLimit full(4096);  // the disk fills after a few lines
+        v = exportData(s, files);
+    }
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->message, "Export Data: cannot write \"" + target + "\": File too large.");
+    EXPECT_EQ(testing::contentsOf(target), "0.1 1E-06\r\n");
+    EXPECT_EQ(dir.entries(), 1u);
+
+    FakeFileDialogs cancelled;
+    EXPECT_FALSE(exportData(s, cancelled));
+    EXPECT_EQ(dir.entries(), 1u);
+}
+
+TEST(DataFiles, ImportReadsAnySeparators) {
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"commas", "-0.3,1E-06\r\n-0.295,2.5E-06\r\n0.1,-3e-7\r\n"},
+        {"commas and blanks", "-0.3, 1E-06\n-0.295 ,2.5E-06\n0.1 , -3e-7"},
+        {"tabs, blank lines and trailing blanks", "\n-0.3\t1E-06   \n\n-0.295\t2.5E-06\t\n0.1 -3E-07  \n\n\n"},
+        {"all on one line", "-0.3 1E-06 -0.295 2.5E-06 0.1 -.3e-6"},
+        {"a byte-order mark", "\xEF\xBB\xBF-0.3 1E-06 -0.295 +2.5E-06 0.1 -3E-07"},
+    };
+    for (const auto& c : cases) {
+        DataPoints p;
+        ASSERT_FALSE(parseDataText(c.text, "f.DAT", p)) << c.name;
+        EXPECT_EQ(p.potentials, (std::vector<double>{-0.3, -0.295, 0.1})) << c.name;
+        EXPECT_EQ(p.currents, (std::vector<double>{1e-6, 2.5e-6, -3e-7})) << c.name;
+    }
+}
+
+TEST(DataFiles, AFailedImportChangesNothing) {
+    TempDir dir;
+    std::string tooMany;
+    for (int i = 0; i <= 2000; ++i) tooMany += "0.1 2E-06\r\n";
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        std::string message;  // after "Import Data: \"<path>\" "
+    };
+    const Case cases[] = {
+        {"text that is not a number", "words.DAT", "0.1 2E-06\r\n0.2 2.5mA\r\n", "holds \"2.5mA\" on line 2, which is not a number."},
+        {"an odd count", "odd.DAT", "0.1 2E-06\r\n0.2\r\n", "holds an odd count of numbers (3); each potential needs its current."},
+        {"an empty file", "empty.DAT", "", "holds no numbers."},
+        {"only blank lines", "blank.DAT", "\r\n  \r\n\t\r\n", "holds no numbers."},
+        {"more than 2000 points", "long.DAT", tooMany, "holds more than 2000 points; a curve holds at most 2000."},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.file);
+        testing::writeFile(path, c.text);
+        AppState s = twoCurves(50);
+        const AppState before = s;
+        FakeFileDialogs files;
+        files.answers.push_back(path);
+        FakeTextOutput result;
+        const Verdict v = importData(s, true, files, result);
+        ASSERT_TRUE(v) << c.name;
+        EXPECT_EQ(v->message, "Import Data: \"" + path + "\" " + c.message) << c.name;
+        EXPECT_TRUE(result.lines.empty()) << c.name;
+        EXPECT_EQ(s.curveCount, before.curveCount) << c.name;
+        EXPECT_EQ(s.currentCurve, before.currentCurve) << c.name;
+        EXPECT_EQ(s.pointCount, before.pointCount) << c.name;
+        EXPECT_EQ(s.lastPoint, before.lastPoint) << c.name;
+        for (int i = 0; i <= 60; ++i) {
+            EXPECT_EQ(s.X(i), before.X(i)) << c.name;
+            EXPECT_EQ(s.Y(i, 3), before.Y(i, 3)) << c.name;
+        }
+    }
+}
+
+TEST(DataFiles, AMissingFileOrACancelChangesNothing) {
+    TempDir dir;
+    AppState s = twoCurves(10);
+    FakeFileDialogs files;
+    files.answers.push_back(dir.file("gone.DAT"));
+    FakeTextOutput result;
+    const Verdict v = importData(s, false, files, result);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->message, "Import Data: cannot read \"" + dir.file("gone.DAT") + "\": No such file or directory.");
+
+    EXPECT_FALSE(importData(s, false, files, result));  // cancelled
+    EXPECT_EQ(files.patterns, (std::vector<std::string>{"*.DAT", "*.DAT"}));
+    EXPECT_TRUE(result.lines.empty());
+    EXPECT_EQ(s.curveCount, 2);
+    EXPECT_EQ(s.currentCurve, 2);
+}
+
+TEST(DataFiles, ImportChoosesTheSlotLikeARun) {
+    struct Case {
+        const char* name;
+        Int16 stored;
+        bool overlap;
+        Int16 slot;
+    };
+    const Case cases[] = {
+        {"overlap with two stored", 2, true, 3},
+        {"overlap with five stored", 5, true, 1},
+        {"no overlap", 3, false, 1},
+    };
+    TempDir dir;
+    testing::writeFile(dir.file("two.DAT"), "0.5 1E-06\r\n0.6 2E-06\r\n");
+    for (const auto& c : cases) {
+        AppState s = twoCurves(10);
+        s.curveCount = c.stored;
+        FakeFileDialogs files;
+        files.answers.push_back(dir.file("two.DAT"));
+        FakeTextOutput result;
+        ASSERT_FALSE(importData(s, c.overlap, files, result)) << c.name;
+        EXPECT_EQ(s.curveCount, c.slot) << c.name;
+        EXPECT_EQ(s.currentCurve, c.slot) << c.name;
+        EXPECT_EQ(s.Y(2, c.slot), 2e-6) << c.name;
+        EXPECT_EQ(s.X(1), 0.5) << c.name;  // the shared axis now holds the file's potentials
+        EXPECT_EQ(s.X(3), -0.3 + 2 * 0.005) << c.name;  // beyond the file, the old axis stays
+        EXPECT_EQ(s.lastPoint, 2) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace ondrel
