@@ -1,6 +1,12 @@
 // The menu commands as sequences of operations.
 #include "app/commands.h"
 
+#include <memory>
+
+#include "analysis/peaks.h"
+#include "analysis/transforms.h"
+#include "files/data_files.h"
+#include "files/report.h"
 #include "params/readers.h"
 #include "simulation/run.h"
 
@@ -34,14 +40,54 @@ bool nextCurve(Desk& desk) {
     return true;
 }
 
-// Not built yet: the analysis and file commands.
-bool findPeak(Desk&) { return false; }
-bool derivative(Desk&) { return false; }
-bool integral(Desk&) { return false; }
-bool semiDerivative(Desk&) { return false; }
-bool semiIntegral(Desk&) { return false; }
-bool saveReport(Desk&) { return false; }
-bool exportData(Desk&) { return false; }
-bool importData(Desk&) { return false; }
+bool readOptionDialog(Desk& desk) { return shown(desk, readPlotOptions(desk.dialogs.options(), desk.state)); }
+
+bool plot(Desk& desk) {
+    desk.workspace.plotCurves();
+    return true;
+}
+
+bool findPeak(Desk& desk) {
+    desk.result.show();
+    findPeaks(desk.state, desk.result);
+    return true;
+}
+
+bool derivative(Desk& desk) {
+    if (!shown(desk, differentiateCurve(desk.state))) return false;
+    return plot(desk);
+}
+
+bool integral(Desk& desk) {
+    if (!shown(desk, integrateCurve(desk.state))) return false;
+    return plot(desk);
+}
+
+bool semiDerivative(Desk& desk) {
+    if (!shown(desk, semiDifferentiateCurve(desk.state))) return false;
+    return plot(desk);
+}
+
+bool semiIntegral(Desk& desk) {
+    // Both steps on a copy (on the heap: the state is large), so that a refusal of either
+    // leaves the curve as it was.
+    auto next = std::make_unique<AppState>(desk.state);
+    if (!shown(desk, semiDifferentiateCurve(*next))) return false;
+    if (!shown(desk, integrateCurve(*next))) return false;
+    desk.state = *next;
+    return plot(desk);
+}
+
+bool saveReport(Desk& desk) { return shown(desk, saveReport(desk.state, desk.files, desk.result)); }
+
+bool exportData(Desk& desk) { return shown(desk, exportData(desk.state, desk.files)); }
+
+bool importData(Desk& desk) {
+    const bool imported = shown(desk, importData(desk.state, desk.dialogs.options().overlap, desk.files, desk.result));
+    // The plot follows whether or not a file was read: it shows the Option dialog as it is now.
+    if (!readOptionDialog(desk)) return false;
+    plot(desk);
+    return imported;
+}
 
 }  // namespace ondrel

@@ -34,6 +34,7 @@ struct Desk {
 // command went ahead (false after a refusal), for callers that stop at the first one.
 bool simulate(Desk& desk);           // Run > Simulate
 bool nextCurve(Desk& desk);          // Display > Next Curve
+bool plot(Desk& desk);               // Display > Plot
 bool findPeak(Desk& desk);           // Analysis > Find Peak
 bool derivative(Desk& desk);         // Analysis > Derivative
 bool integral(Desk& desk);           // Analysis > Integral
@@ -43,8 +44,13 @@ bool saveReport(Desk& desk);         // File > Save
 bool exportData(Desk& desk);         // File > Export Data
 bool importData(Desk& desk);         // File > Import Data
 
+// The file commands end silently and return true when their dialog is cancelled; a file that
+// cannot be created, written or read is refused with a message naming it and the reason.
+// Import Data reads the Option dialog and plots afterwards whether or not a file was read.
+
 // OK of the Mechanism and Experimental dialogs, and the reading before Parameter > Experimental.
 void readMechanismDialog(Desk& desk);
 bool readExperimentalDialog(Desk& desk);  // false (and the message shown) when refused
+bool readOptionDialog(Desk& desk);        // OK of the Option dialog, and the reading before a plot
 
 }  // namespace ondrel
