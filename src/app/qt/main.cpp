@@ -1,13 +1,15 @@
 // The desktop program's entry point.
 #include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
+#include <clocale>
+
+#include "app/qt/main_window.h"
+#include "params/number_reading.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Ondrel 2.5a for Windows"));
-    window.setCentralWidget(new QMdiArea);
+    QApplication::setApplicationName(QStringLiteral("Ondrel"));
+    std::setlocale(LC_ALL, "");  // the user's decimal separator, for the strict reading
+    ondrel::qt::MainWindow window({}, ondrel::userDecimalPoint());
     window.show();
     return QApplication::exec();
 }

@@ -1,0 +1,278 @@
+// The main window: menus, child windows, dialogs, and each command's fixed sequence.
+#include "app/qt/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+
+#include "app/qt/about_window.h"
+#include "display/plot_options.h"
+#include "display/plot_scene.h"
+#include "display/qt/option_dialog.h"
+#include "display/qt/plot_export.h"
+#include "display/qt/plot_window.h"
+#include "params/qt/experimental_dialog.h"
+#include "params/qt/mechanism_dialog.h"
+#include "platform/qt/qt_file_dialogs.h"
+#include "platform/qt/qt_message_box.h"
+#include "platform/qt/result_window.h"
+#include "platform/qt/twips.h"
+
+namespace ondrel::qt {
+
+struct MainWindow::Owned {
+    std::unique_ptr<QtFileDialogs> files;
+    std::unique_ptr<QtMessageBox> messages;
+    SystemClipboard clipboard;
+    DefaultPrinter printer;
+};
+
+namespace {
+
+// Brings a top-level dialog up without making it modal.
+void bringUp(QWidget* w) {
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+// Fills the services that were not given with the real ones, kept in `owned`.
+Services withDefaults(Services s, MainWindow::Owned& owned, MainWindow* window,
+                      std::function<QWidget*()> resultWindow) {
+    if (!s.files) s.files = (owned.files = std::make_unique<QtFileDialogs>(std::move(resultWindow))).get();
+    if (!s.messages) s.messages = (owned.messages = std::make_unique<QtMessageBox>(window)).get();
+    if (!s.clipboard) s.clipboard = &owned.clipboard;
+    if (!s.printer) s.printer = &owned.printer;
+    return s;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Services services, char decimalPoint)
+    : mdi_(new QMdiArea),
+      owned_(std::make_unique<Owned>()),
+      services_(withDefaults(services, *owned_, this, [this]() -> QWidget* { return ensureResult(); })),
+      resultOutput_(std::make_unique<WindowTextOutput>([this] { return ensureResult(); })),
+      desk_{state_, *this, *resultOutput_, *services_.files, *services_.messages, *this, decimalPoint} {
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowTitle(QStringLiteral("Ondrel 2.5a for Windows"));
+    mdi_->setBackground(QGuiApplication::palette().brush(QPalette::Dark));  // the workspace colour
+    setCentralWidget(mdi_);
+    buildMenus();
+    resize(twipsToPixels(7875, 5145, this));
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus() {
+    struct Item {
+        const char* name;
+        const char* caption;  // "-" a separator
+        void (MainWindow::*slot)();
+    };
+    auto menu = [this](const char* name, const char* caption, std::initializer_list<Item> items) {
+        QMenu* m = menuBar()->addMenu(QString::fromLatin1(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        for (const Item& item : items) {
+            QAction* action = std::string_view(item.caption) == "-" ? m->addSeparator()
+                                                                   : m->addAction(QString::fromLatin1(item.caption));
+            action->setObjectName(QString::fromLatin1(item.name));
+            if (item.slot) connect(action, &QAction::triggered, this, item.slot);
+        }
+        return m;
+    };
+    // Each command runs its operations in the listed order; the commands compute, this routes.
+    using W = MainWindow;
+    auto run = [this](bool (*command)(Desk&)) { return [this, command] { command(desk_); }; };
+    QMenu* file = menu("mnuFile", "&File",
+                       {{"mnuOpen", "&Open", nullptr},
+                        {"mnuSave", "&Save", nullptr},
+                        {"mnuBar1", "-", nullptr},
+                        {"mnuImport", "&Import Data", nullptr},
+                        {"mnuExport", "&Export Data", nullptr},
+                        {"mnuBar2", "-", nullptr},
+                        {"mnuCopyto", "&Copy to Clipboard", &W::copyToClipboard},
+                        {"mnuPrint", "&Print", &W::print},
+                        {"mnuBar3", "-", nullptr},
+                        {"mnuExit", "E&xit", nullptr}});
+    QMenu* parameter = menu("mnuParameter", "&Parameter",
+                            {{"mnuMechamism", "&Mechamism", &W::showMechanism},
+                             {"mnuExperimental", "&Experimental", &W::showExperimental}});
+    QMenu* runMenu = menu("mnuRun", "&Run", {{"mnuSimulate", "&Simulate", nullptr}});
+    QMenu* display = menu("mnuDisplay", "&Display",
+                          {{"mnuOption", "&Option", &W::showOption},
+                           {"mnuPlot", "&Plot", &W::plotCurves},
+                           {"mnuNextCurve", "&Next Curve", nullptr}});
+    QMenu* analysis = menu("mnuData", "&Analysis",
+                       {{"mnuFindPeak", "&Find Peak", &W::findPeakCommand},
+                        {"mnuSemi", "&Semi-Derivative", nullptr},
+                        {"mnuSemiInte", "S&emi-Intergral", nullptr},
+                        {"mnuDerivative", "&Derivative", nullptr},
+                        {"mnuIntegral", "&Integral", nullptr}});
+    menu("mnuHelp", "&Help", {{"mnuContent", "&Content", nullptr}, {"mnuAbout", "&About", &W::showAbout}});
+    (void)parameter;
+    (void)runMenu;
+
+    auto route = [&](QMenu* m, const char* name, bool (*command)(Desk&)) {
+        QAction* action = m->findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+        connect(action, &QAction::triggered, this, run(command));
+    };
+    route(file, "mnuSave", &saveReport);
+    route(file, "mnuImport", &importData);
+    route(file, "mnuExport", &exportData);
+    route(runMenu, "mnuSimulate", &simulate);
+    route(display, "mnuNextCurve", &nextCurve);
+    route(analysis, "mnuSemi", &semiDerivative);
+    route(analysis, "mnuSemiInte", &semiIntegral);
+    route(analysis, "mnuDerivative", &derivative);
+    route(analysis, "mnuIntegral", &integral);
+    connect(file->findChild<QAction*>(QStringLiteral("mnuExit"), Qt::FindDirectChildrenOnly), &QAction::triggered,
+            this, &QWidget::close);
+
+    for (const char* never : {"mnuOpen", "mnuContent"})
+        menuBar()->findChild<QAction*>(QString::fromLatin1(never))->setEnabled(false);
+    display->menuAction()->setEnabled(false);
+    analysis->menuAction()->setEnabled(false);
+}
+
+// ---- Child windows: created on first use and shown by the frame as they appear.
+
+ResultWindow* MainWindow::ensureResult() {
+    if (!result_) {
+        result_ = new ResultWindow;
+        result_->setObjectName(QStringLiteral("form1"));
+        QMdiSubWindow* sub = mdi_->addSubWindow(result_);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(twipsToPixels(7170, 3750, this));
+        sub->show();
+    }
+    return result_;
+}
+
+PlotWindow* MainWindow::ensurePlot() {
+    if (!plot_) {
+        plot_ = new PlotWindow;
+        plot_->setObjectName(QStringLiteral("Form2"));
+        // Every resize plots again, the first size included; a resize while a plot is
+        // showing the window leaves the drawing to that plot.
+        connect(plot_, &PlotWindow::resized, this, [this] {
+            if (!plotting_) plotCurves();
+        });
+        QMdiSubWindow* sub = mdi_->addSubWindow(plot_);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(twipsToPixels(5895, 2670, this));
+        sub->show();
+    }
+    return plot_;
+}
+
+ExperimentalDialog* MainWindow::ensureExperimental() {
+    if (!experimental_) {
+        experimental_ = new ExperimentalDialog(this);
+        connect(experimental_, &ExperimentalDialog::okPressed, this, [this] {
+            if (readExperimentalDialog(desk_)) experimental_->hide();
+        });
+        // Form_Activate: the rows follow the counts of the mechanism last read.
+        connect(experimental_, &ExperimentalDialog::activated, this, [this] {
+            experimental_->showRows(state_.electronTransferCount, state_.homogeneousCount, state_.speciesCount);
+        });
+    }
+    return experimental_;
+}
+
+MechanismDialog* MainWindow::ensureMechanism() {
+    if (!mechanism_) {
+        mechanism_ = new MechanismDialog(this);
+        connect(mechanism_, &MechanismDialog::okPressed, this, [this] {
+            readMechanismDialog(desk_);
+            mechanism_->hide();
+        });
+    }
+    return mechanism_;
+}
+
+OptionDialog* MainWindow::ensureOption() {
+    if (!option_) {
+        option_ = new OptionDialog(this);
+        connect(option_, &OptionDialog::okPressed, this, [this] {
+            if (const Verdict refused = readPlotOptions(option_->settings(), state_)) {
+                services_.messages->show(refused->message, platform::MessageIcon::Warning);
+                return;
+            }
+            option_->hide();
+        });
+    }
+    return option_;
+}
+
+// ---- The dialogs' values, for the commands.
+
+ExperimentalSettings MainWindow::experimental() {
+    return experimental_ ? experimental_->settings() : ExperimentalSettings{};
+}
+
+MechanismSettings MainWindow::mechanism() { return mechanism_ ? mechanism_->settings() : MechanismSettings{}; }
+
+OptionSettings MainWindow::options() { return option_ ? option_->settings() : OptionSettings{}; }
+
+// ---- Workspace.
+
+void MainWindow::plotCurves() {
+    if (plotting_) return;
+    plotting_ = true;
+    PlotWindow* window = ensurePlot();
+    window->clearPicture();
+    if (const auto scene = preparePlot(state_, options(), *services_.messages)) window->drawScene(*scene);
+    plotting_ = false;
+}
+
+void MainWindow::enableDisplayAndAnalysis() {
+    for (const char* name : {"mnuDisplay", "mnuData"})
+        menuBar()->findChild<QMenu*>(QString::fromLatin1(name))->menuAction()->setEnabled(true);
+}
+
+// ---- Commands of the window system.
+
+void MainWindow::copyToClipboard() {
+    PlotWindow* window = ensurePlot();
+    copyPicture(window->picture(), *services_.clipboard, *services_.messages);
+}
+
+void MainWindow::print() {
+    PlotWindow* window = ensurePlot();
+    printPicture(window->picture(), *services_.printer, *services_.messages, *services_.files);
+}
+
+void MainWindow::showMechanism() { bringUp(ensureMechanism()); }
+
+void MainWindow::showExperimental() {
+    readMechanismDialog(desk_);
+    bringUp(ensureExperimental());
+}
+
+void MainWindow::showOption() { bringUp(ensureOption()); }
+
+void MainWindow::findPeakCommand() {
+    resultOutput_->show();
+    findPeak(desk_);
+}
+
+void MainWindow::showAbout() {
+    if (!about_) about_ = new AboutWindow(this);
+    about_->show();
+    about_->raise();
+    about_->clear();
+    for (const std::string& line : aboutLines()) about_->printLine(line);
+}
+
+// Exit and the close box: everything ends at once, nothing is asked.
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    QApplication::quit();
+}
+
+}  // namespace ondrel::qt

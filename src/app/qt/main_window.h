@@ -1,0 +1,97 @@
+// MDIForm1: the frame window, its menu bar, its child windows and dialogs, and the routing of
+// every menu command to the shared commands.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+#include "app/commands.h"
+#include "app/qt/about_window.h"
+#include "display/qt/option_dialog.h"
+#include "display/qt/plot_window.h"
+#include "params/qt/experimental_dialog.h"
+#include "params/qt/mechanism_dialog.h"
+#include "platform/qt/result_window.h"
+#include "state/app_state.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace ondrel::qt {
+
+class PictureClipboard;
+class PicturePrinter;
+
+// The window-system services the main window uses; any left empty gets the real one.
+struct Services {
+    platform::FileDialogs* files = nullptr;
+    platform::MessageBox* messages = nullptr;
+    PictureClipboard* clipboard = nullptr;
+    PicturePrinter* printer = nullptr;
+};
+
+class MainWindow : public QMainWindow, private platform::Workspace, private DialogValues {
+    Q_OBJECT
+public:
+    explicit MainWindow(Services services = {}, char decimalPoint = '.');
+    ~MainWindow() override;
+
+    AppState& state() { return state_; }
+
+    // The windows as they stand: null while not created (or after being closed).
+    ResultWindow* resultWindow() const { return result_; }
+    PlotWindow* plotWindow() const { return plot_; }
+    ExperimentalDialog* experimentalDialog() const { return experimental_; }
+    MechanismDialog* mechanismDialog() const { return mechanism_; }
+    OptionDialog* optionDialog() const { return option_; }
+    AboutWindow* aboutWindow() const { return about_; }
+
+    // The redraw of every stored curve (the Workspace of the commands).
+    void plotCurves() override;
+
+    struct Owned;  // the real services, where none was given
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // platform::Workspace
+    void enableDisplayAndAnalysis() override;
+    // DialogValues: a dialog that does not exist answers with its defaults.
+    ExperimentalSettings experimental() override;
+    MechanismSettings mechanism() override;
+    OptionSettings options() override;
+
+    void buildMenus();
+    ResultWindow* ensureResult();
+    PlotWindow* ensurePlot();
+    ExperimentalDialog* ensureExperimental();
+    MechanismDialog* ensureMechanism();
+    OptionDialog* ensureOption();
+
+    void copyToClipboard();
+    void print();
+    void showMechanism();
+    void showExperimental();
+    void showOption();
+    void showAbout();
+    void findPeakCommand();
+
+    AppState state_;
+    QMdiArea* mdi_;
+    QPointer<ResultWindow> result_;
+    QPointer<PlotWindow> plot_;
+    QPointer<ExperimentalDialog> experimental_;
+    QPointer<MechanismDialog> mechanism_;
+    QPointer<OptionDialog> option_;
+    QPointer<AboutWindow> about_;
+    bool plotting_ = false;
+
+    std::unique_ptr<Owned> owned_;
+    Services services_;
+    std::unique_ptr<platform::TextOutput> resultOutput_;
+    Desk desk_;
+};
+
+}  // namespace ondrel::qt

@@ -1,0 +1,113 @@
+// The plot's picture in user coordinates, its labels and its mapping onto pixels.
+#include "display/plot_scene.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "state/printed_line.h"
+
+namespace ondrel {
+
+std::string formatCurrentLabel(double value) {
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 1);
+    if (ec != std::errc()) return "";
+    std::string text(buf, end);  // "4.0e-06", "-2.0e-05", "1.0e+100", "inf"
+    const auto e = text.find('e');
+    if (e == std::string::npos) return text;
+    text[e] = 'E';
+    return text;
+}
+
+PlotScene composePlot(const AppState& state, const PlotExtent& extent) {
+    const AppState& s = state;
+    PlotScene scene;
+    const double W = extent.width;
+    const double H = extent.height;
+    scene.width = W;
+    scene.height = H;
+
+    // Step 8: the client area runs from -0.18 W to 1.1 W and from 1.12 H down to -0.4 H.
+    scene.left = -0.18 * W;
+    scene.right = 1.1 * W;
+    scene.top = 1.12 * H;
+    scene.bottom = -0.4 * H;
+
+    // Step 9: the frame.
+    scene.frameTopLeft = {0.0, 1.02 * H};
+    scene.frameBottomRight = {W, -0.02 * H};
+
+    // Step 10: x -0.1 is a potential offset, and the lower current label stands at 0.05 times
+    // the upper limit itself.
+    scene.labels = {
+        {"I /A", {-0.1, 1.1 * H}},
+        {formatCurrentLabel(s.plotYmax), {-0.1, H}},
+        {formatCurrentLabel(s.plotYmin), {-0.1, 0.05 * s.plotYmax}},
+        {formatNumber(s.plotXmin), {0.0, -0.05 * H}},
+        {formatNumber(s.plotXmax), {W, -0.05 * H}},
+        {"E /V", {0.5 * W, -0.2 * H}},
+    };
+
+    // Step 11: the zero-current line of a cyclic scan, except for NPV.
+    if (s.scanCycles == 1.0 && s.methodCode > 3) {
+        scene.zeroLine = true;
+        scene.zeroY = -s.plotYmin;
+        scene.zeroLabel = {formatInteger(0), {-0.04, -s.plotYmin}};
+    }
+
+    // Step 12: every stored curve against the shared axis.
+    scene.squareWidth = 0.01 * W;
+    scene.squareHeight = 0.01 * H;
+    scene.markerStep = extent.markerStep;
+    const int curves = s.curveCount;
+    for (int c = 1; c <= curves; ++c) {
+        PlotCurve curve;
+        curve.style = s.lineStyle[static_cast<std::size_t>(c)];
+        for (int i = s.firstPoint; i <= s.lastPoint; ++i)
+            curve.points.push_back({s.X(i) - s.plotXmin, s.Y(i, c) - s.plotYmin});
+        scene.curves.push_back(std::move(curve));
+    }
+    return scene;
+}
+
+std::optional<PlotScene> preparePlot(AppState& state, const OptionSettings& options,
+                                     platform::MessageBox& messages) {
+    if (const Verdict refused = readPlotOptions(options, state)) {
+        messages.show(refused->message, platform::MessageIcon::Warning);
+        return std::nullopt;
+    }
+    const PlotExtent extent = computeAxisLimits(state);
+    if (extent.noData) {
+        messages.show(kNoDataMessage, platform::MessageIcon::Question);
+        return std::nullopt;
+    }
+    return composePlot(state, extent);
+}
+
+PixelMapping::PixelMapping(const PlotScene& scene, int width, int height)
+    : left_(scene.left),
+      top_(scene.top),
+      xScale_(width / (scene.right - scene.left)),
+      yScale_(height / (scene.top - scene.bottom)) {}
+
+std::optional<int> PixelMapping::column(double x) const {
+    const double px = std::floor((x - left_) * xScale_);
+    if (!(std::fabs(px) <= kLimit)) return std::nullopt;  // also NaN
+    return static_cast<int>(px);
+}
+
+std::optional<int> PixelMapping::row(double y) const {
+    const double py = std::floor((top_ - y) * yScale_);
+    if (!(std::fabs(py) <= kLimit)) return std::nullopt;
+    return static_cast<int>(py);
+}
+
+std::optional<Pixel> PixelMapping::map(WorldPoint p) const {
+    const auto x = column(p.x);
+    const auto y = row(p.y);
+    if (!x || !y) return std::nullopt;
+    return Pixel{*x, *y};
+}
+
+}  // namespace ondrel

@@ -1,0 +1,87 @@
+// The plot as a picture in world coordinates and in pixels, apart from any window system.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display/axis_limits.h"
+#include "display/plot_options.h"
+#include "platform/interfaces.h"
+#include "state/app_state.h"
+
+namespace ondrel {
+
+// A current limit in the pattern "0.0E+00": one digit, the point, one digit, E, the exponent's
+// sign and at least two exponent digits ("4.0E-06", "-2.0E-05", "0.0E+00").
+std::string formatCurrentLabel(double value);
+
+struct WorldPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// A text whose first character has its top-left corner at `at`.
+struct PlotText {
+    std::string text;
+    WorldPoint at;
+};
+
+struct PlotCurve {
+    Int16 style = 0;                 // 1 a pixel per point, 2 squares, 3 a line; others not drawn
+    std::vector<WorldPoint> points;  // firstPoint..lastPoint, relative to (plotXmin, plotYmin)
+};
+
+// Everything one plot draws, in the user coordinates of the Plot window: the data fill the
+// box (0, 0)..(W, H); the window's edges lie at x = -0.18 W and 1.1 W, y = 1.12 H and -0.4 H.
+struct PlotScene {
+    double width = 0.0;   // W
+    double height = 0.0;  // H
+    double left = 0.0, right = 0.0, top = 0.0, bottom = 0.0;
+    WorldPoint frameTopLeft, frameBottomRight;
+    std::vector<PlotText> labels;  // "I /A", Y max, Y min, X min, X max, "E /V"
+    bool zeroLine = false;         // dashed line at current 0 with its "0"
+    double zeroY = 0.0;
+    PlotText zeroLabel;
+    double squareWidth = 0.0;   // 0.01 W
+    double squareHeight = 0.0;  // 0.01 H
+    int markerStep = 1;
+    std::vector<PlotCurve> curves;  // 1..curveCount in order
+};
+
+// Steps 8 to 12 of a plot, described for any drawing surface; the limits, W, H and markerStep
+// come from computeAxisLimits, which has already run on `state`.
+PlotScene composePlot(const AppState& state, const PlotExtent& extent);
+
+// A plot as far as a window system is not needed: the Option dialog read into the state, the
+// axis limits, and either the scene or the message box "Error: No data!" (question icon).
+// Empty when nothing is to be drawn; a refusal of the options is shown as a warning.
+std::optional<PlotScene> preparePlot(AppState& state, const OptionSettings& options,
+                                     platform::MessageBox& messages);
+
+inline constexpr const char* kNoDataMessage = "Error: No data!";
+
+struct Pixel {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const Pixel&, const Pixel&) = default;
+};
+
+// The mapping of the scene's user coordinates onto a client area of width x height pixels:
+// the window's left and top edges are the outer sides of pixel column 0 and row 0, and a
+// point belongs to the pixel whose square holds it. Empty for a coordinate that is not a
+// number or lies beyond the drawing range (the plot then ends quietly).
+class PixelMapping {
+public:
+    PixelMapping(const PlotScene& scene, int width, int height);
+    std::optional<Pixel> map(WorldPoint p) const;
+    std::optional<int> column(double x) const;
+    std::optional<int> row(double y) const;
+
+    static constexpr double kLimit = 1 << 22;  // pixels; beyond it the plot ends quietly
+
+private:
+    double left_, top_, xScale_, yScale_;
+};
+
+}  // namespace ondrel

@@ -1,0 +1,145 @@
+// The Option dialog's controls and their arrangement.
+#include "display/qt/option_dialog.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "platform/qt/twips.h"
+#include "platform/qt/window_font.h"
+
+namespace ondrel::qt {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+OptionDialog::OptionDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) {
+    setObjectName(QStringLiteral("formOption"));
+    setWindowTitle(QStringLiteral("Option"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(windowFont());
+
+    auto* layout = new QVBoxLayout(this);
+
+    overlap_ = new QCheckBox(QStringLiteral("Overlap"));
+    overlap_->setObjectName(QStringLiteral("overlap"));
+    layout->addWidget(overlap_, 0, Qt::AlignLeft);
+
+    // Five curve frames side by side, each with its "Line style" frame.
+    auto* curves = new QHBoxLayout;
+    for (int k = 0; k < kMaxCurves; ++k) {
+        auto* frame = new QGroupBox(QStringLiteral("Curve %1").arg(k + 1));
+        frame->setObjectName(QStringLiteral("Frame1_%1").arg(k));
+        auto* styleFrame = new QGroupBox(QStringLiteral("Line style"));
+        styleFrame->setObjectName(QStringLiteral("Linestyle_%1").arg(k));
+        auto* buttons = new QVBoxLayout(styleFrame);
+        const char* captions[] = {"...........", "oooooo", "______"};
+        for (int b = 0; b < 3; ++b) {
+            auto* button = new QRadioButton(QString::fromLatin1(captions[b]));
+            button->setObjectName(QStringLiteral("linestyle%1_%2").arg(b + 1).arg(k));
+            buttons->addWidget(button);
+            styles_[static_cast<std::size_t>(k)][static_cast<std::size_t>(b)] = button;
+        }
+        auto* inner = new QVBoxLayout(frame);
+        inner->addWidget(styleFrame);
+        curves->addWidget(frame);
+    }
+    layout->addLayout(curves);
+
+    // The Axis frame at the bottom left, the OK button at the bottom right.
+    auto* bottom = new QHBoxLayout;
+    auto* axis = new QGroupBox(QStringLiteral("Axis"));
+    axis->setObjectName(QStringLiteral("axis"));
+    auto* grid = new QGridLayout(axis);
+    auto field = [](const char* name) {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(QString::fromLatin1(name));
+        return edit;
+    };
+    auto label = [](const char* name, const char* caption) {
+        auto* l = new QLabel(QString::fromLatin1(caption));
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    xAuto_ = new QCheckBox(QStringLiteral("X auto"));
+    xAuto_->setObjectName(QStringLiteral("Xauto"));
+    yAuto_ = new QCheckBox(QStringLiteral("Y auto"));
+    yAuto_->setObjectName(QStringLiteral("Yauto"));
+    xMinLabel_ = label("Label2", "X min");
+    xMaxLabel_ = label("Label3", "X max");
+    yMinLabel_ = label("Label4", "Y min");
+    yMaxLabel_ = label("Label5", "Y max");
+    xMin_ = field("XminText");
+    xMax_ = field("XmaxText");
+    yMin_ = field("YminText");
+    yMax_ = field("YmaxText");
+    QWidget* xRow[] = {xAuto_, xMinLabel_, xMin_, xMaxLabel_, xMax_};
+    QWidget* yRow[] = {yAuto_, yMinLabel_, yMin_, yMaxLabel_, yMax_};
+    for (int c = 0; c < 5; ++c) {
+        grid->addWidget(xRow[c], 0, c);
+        grid->addWidget(yRow[c], 1, c);
+    }
+    bottom->addWidget(axis);
+    bottom->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("OK"));
+    bottom->addWidget(ok, 0, Qt::AlignBottom);
+    layout->addLayout(bottom);
+
+    connect(xAuto_, &QCheckBox::clicked, this, &OptionDialog::showAxisFields);
+    connect(yAuto_, &QCheckBox::clicked, this, &OptionDialog::showAxisFields);
+    connect(ok, &QPushButton::clicked, this, &OptionDialog::okPressed);
+
+    setSettings(OptionSettings{});
+    resize(twipsToPixels(7935, 4320, parent));
+}
+
+OptionSettings OptionDialog::settings() const {
+    OptionSettings s;
+    s.overlap = overlap_->isChecked();
+    for (std::size_t k = 0; k < styles_.size(); ++k)
+        s.lineStyle[k] = styles_[k][0]->isChecked()   ? LineStyle::Points
+                         : styles_[k][1]->isChecked() ? LineStyle::Squares
+                                                      : LineStyle::Line;
+    s.xAuto = xAuto_->isChecked();
+    s.XminText = xMin_->text().toStdString();
+    s.XmaxText = xMax_->text().toStdString();
+    s.yAuto = yAuto_->isChecked();
+    s.YminText = yMin_->text().toStdString();
+    s.YmaxText = yMax_->text().toStdString();
+    return s;
+}
+
+void OptionDialog::setSettings(const OptionSettings& s) {
+    overlap_->setChecked(s.overlap);
+    for (std::size_t k = 0; k < styles_.size(); ++k)
+        styles_[k][static_cast<std::size_t>(s.lineStyle[k]) - 1]->setChecked(true);
+    xAuto_->setChecked(s.xAuto);
+    xMin_->setText(qs(s.XminText));
+    xMax_->setText(qs(s.XmaxText));
+    yAuto_->setChecked(s.yAuto);
+    yMin_->setText(qs(s.YminText));
+    yMax_->setText(qs(s.YmaxText));
+    showAxisFields();
+}
+
+// Xauto_Click and Yauto_Click: the fields of an axis show while its box is cleared.
+void OptionDialog::showAxisFields() {
+    for (QWidget* w : {static_cast<QWidget*>(xMinLabel_), static_cast<QWidget*>(xMin_),
+                       static_cast<QWidget*>(xMaxLabel_), static_cast<QWidget*>(xMax_)})
+        w->setVisible(!xAuto_->isChecked());
+    for (QWidget* w : {static_cast<QWidget*>(yMinLabel_), static_cast<QWidget*>(yMin_),
+                       static_cast<QWidget*>(yMaxLabel_), static_cast<QWidget*>(yMax_)})
+        w->setVisible(!yAuto_->isChecked());
+}
+
+}  // namespace ondrel::qt

@@ -1,0 +1,225 @@
+// The Experimental dialog's frames, controls and row visibility.
+#include "params/qt/experimental_dialog.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "platform/qt/window_font.h"
+
+namespace ondrel::qt {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string text(const QLineEdit* box) { return box->text().toStdString(); }
+
+QLineEdit* box(const QString& name) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(name);
+    edit->setMinimumWidth(56);
+    return edit;
+}
+
+QLabel* label(const QString& caption, const QString& name = {}) {
+    auto* l = new QLabel(caption);
+    if (!name.isEmpty()) l->setObjectName(name);
+    return l;
+}
+
+QRadioButton* option(const char* caption, const char* name, QLayout* into) {
+    auto* button = new QRadioButton(QString::fromLatin1(caption));
+    button->setObjectName(QString::fromLatin1(name));
+    into->addWidget(button);
+    return button;
+}
+
+}  // namespace
+
+ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) {
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("Experimental"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(windowFont());
+
+    // Frame "Experimental Parameters": two columns of label and box.
+    auto* parameters = new QGroupBox(QStringLiteral("Experimental Parameters"));
+    auto* pGrid = new QGridLayout(parameters);
+    struct Field {
+        QLineEdit** box;
+        const char* name;
+        const char* caption;
+    };
+    const Field fields[] = {
+        {&Estart_, "Estart", "E start (V)"}, {&Eend_, "Eend", "E end (V)"},
+        {&Estep_, "Estep", "E step (V)"},    {&V_, "V", "v (V/s)"},
+        {&Epulse_, "Epulse", "E pluse (V)"}, {&txttemp_, "txttemp", "T (\u00B0C)"},
+        {&tp_, "tp", "tp (s)"},              {&td_, "td", "td (s)"},
+        {&ARE_, "ARE", "Area (cm \u00B2)"},  {&leng_, "leng", "Length (cm)"},
+        {&Noise_, "Noise", "Noise (%)"},     {&Cdl_, "Cdl", "Cdl (F)"},
+    };
+    for (int i = 0; i < 12; ++i) {
+        const int column = i < 6 ? 0 : 2;
+        *fields[i].box = box(QString::fromLatin1(fields[i].name));
+        pGrid->addWidget(label(QString::fromUtf8(fields[i].caption)), i % 6, column);
+        pGrid->addWidget(*fields[i].box, i % 6, column + 1);
+    }
+
+    // Frames "Scan" and "Electrode".
+    auto* scan = new QGroupBox(QStringLiteral("Scan"));
+    auto* scanLayout = new QVBoxLayout(scan);
+    single_ = option("Single", "option9", scanLayout);
+    cyclic_ = option("Cyclic", "option10", scanLayout);
+    auto* electrode = new QGroupBox(QStringLiteral("Electrode"));
+    auto* electrodeLayout = new QVBoxLayout(electrode);
+    planar_ = option("Planar", "pla", electrodeLayout);
+    spherical_ = option("Spherical", "sph", electrodeLayout);
+    cylindrical_ = option("Cylindrical", "cyl", electrodeLayout);
+
+    // A frame of rows 1..n under column headings.
+    auto table = [](const QString& title, const QStringList& headings, const char* rowName,
+                    const QStringList& rowCaptions, const QStringList& boxNames, auto& rows) {
+        auto* frame = new QGroupBox(title);
+        auto* grid = new QGridLayout(frame);
+        for (int c = 0; c < headings.size(); ++c) grid->addWidget(label(headings[c]), 0, c + 1, Qt::AlignHCenter);
+        for (int r = 1; r <= rowCaptions.size(); ++r) {
+            auto& row = rows[static_cast<std::size_t>(r)];
+            row.label = label(rowCaptions[r - 1], QStringLiteral("%1_%2").arg(QString::fromLatin1(rowName)).arg(r));
+            grid->addWidget(row.label, r, 0);
+            for (int c = 0; c < boxNames.size(); ++c) {
+                row.boxes[static_cast<std::size_t>(c)] = box(QStringLiteral("%1_%2").arg(boxNames[c]).arg(r));
+                grid->addWidget(row.boxes[static_cast<std::size_t>(c)], r, c + 1);
+            }
+        }
+        grid->setRowStretch(static_cast<int>(rowCaptions.size()) + 1, 1);
+        return frame;
+    };
+    const QStringList reactions{QStringLiteral("Reaction 1"), QStringLiteral("Reaction 2"), QStringLiteral("Reaction 3")};
+    auto* heterogeneous = table(QStringLiteral("Heterogeneous"),
+                                {QStringLiteral("ks (cm/s)"), QStringLiteral("\u03B1"), QStringLiteral("n"),
+                                 QStringLiteral("E\u00B0 (V)")},
+                                "heter", reactions,
+                                {QStringLiteral("ks"), QStringLiteral("alph"), QStringLiteral("NEL"), QStringLiteral("Eze")},
+                                heter_);
+    auto* homogeneous = table(QStringLiteral("Homogeneous"), {QStringLiteral("Keq"), QStringLiteral("kf")}, "homo",
+                              reactions, {QStringLiteral("Keq"), QStringLiteral("kf")}, homo_);
+    auto* species = table(QStringLiteral("Species"), {QStringLiteral("D (cm \u00B2/s)"), QStringLiteral("C (M)")},
+                          "specie", {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")},
+                          {QStringLiteral("D"), QStringLiteral("C")}, specie_);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("OK"));
+    QFont big = ok->font();
+    big.setPointSize(12);
+    big.setBold(true);
+    ok->setFont(big);
+    ok->setMinimumSize(96, 56);
+    connect(ok, &QPushButton::clicked, this, &ExperimentalDialog::okPressed);
+
+    // Left column: parameters, heterogeneous, species. Right column: scan and electrode,
+    // homogeneous beside heterogeneous, the OK button in the lower right corner.
+    auto* grid = new QGridLayout(this);
+    auto* scanAndElectrode = new QVBoxLayout;
+    scanAndElectrode->addWidget(scan);
+    scanAndElectrode->addWidget(electrode);
+    scanAndElectrode->addStretch();
+    grid->addWidget(parameters, 0, 0);
+    grid->addLayout(scanAndElectrode, 0, 1);
+    grid->addWidget(heterogeneous, 1, 0);
+    grid->addWidget(homogeneous, 1, 1);
+    grid->addWidget(species, 2, 0);
+    grid->addWidget(ok, 2, 1, Qt::AlignRight | Qt::AlignBottom);
+
+    setSettings(ExperimentalSettings{});
+}
+
+ExperimentalSettings ExperimentalDialog::settings() const {
+    ExperimentalSettings s;
+    s.Estart = text(Estart_);
+    s.Eend = text(Eend_);
+    s.Estep = text(Estep_);
+    s.V = text(V_);
+    s.Epulse = text(Epulse_);
+    s.txttemp = text(txttemp_);
+    s.tp = text(tp_);
+    s.td = text(td_);
+    s.ARE = text(ARE_);
+    s.leng = text(leng_);
+    s.Noise = text(Noise_);
+    s.Cdl = text(Cdl_);
+    s.scan = single_->isChecked() ? ScanKind::Single : ScanKind::Cyclic;
+    s.electrode = planar_->isChecked()      ? Electrode::Planar
+                  : spherical_->isChecked() ? Electrode::Spherical
+                                            : Electrode::Cylindrical;
+    for (std::size_t k = 1; k <= 3; ++k) {
+        s.ks[k] = text(heter_[k].boxes[0]);
+        s.alph[k] = text(heter_[k].boxes[1]);
+        s.NEL[k] = text(heter_[k].boxes[2]);
+        s.Eze[k] = text(heter_[k].boxes[3]);
+        s.Keq[k] = text(homo_[k].boxes[0]);
+        s.kf[k] = text(homo_[k].boxes[1]);
+    }
+    for (std::size_t k = 1; k <= 4; ++k) {
+        s.D[k] = text(specie_[k].boxes[0]);
+        s.C[k] = text(specie_[k].boxes[1]);
+    }
+    return s;
+}
+
+void ExperimentalDialog::setSettings(const ExperimentalSettings& s) {
+    Estart_->setText(qs(s.Estart));
+    Eend_->setText(qs(s.Eend));
+    Estep_->setText(qs(s.Estep));
+    V_->setText(qs(s.V));
+    Epulse_->setText(qs(s.Epulse));
+    txttemp_->setText(qs(s.txttemp));
+    tp_->setText(qs(s.tp));
+    td_->setText(qs(s.td));
+    ARE_->setText(qs(s.ARE));
+    leng_->setText(qs(s.leng));
+    Noise_->setText(qs(s.Noise));
+    Cdl_->setText(qs(s.Cdl));
+    (s.scan == ScanKind::Single ? single_ : cyclic_)->setChecked(true);
+    (s.electrode == Electrode::Planar      ? planar_
+     : s.electrode == Electrode::Spherical ? spherical_
+                                           : cylindrical_)
+        ->setChecked(true);
+    for (std::size_t k = 1; k <= 3; ++k) {
+        heter_[k].boxes[0]->setText(qs(s.ks[k]));
+        heter_[k].boxes[1]->setText(qs(s.alph[k]));
+        heter_[k].boxes[2]->setText(qs(s.NEL[k]));
+        heter_[k].boxes[3]->setText(qs(s.Eze[k]));
+        homo_[k].boxes[0]->setText(qs(s.Keq[k]));
+        homo_[k].boxes[1]->setText(qs(s.kf[k]));
+    }
+    for (std::size_t k = 1; k <= 4; ++k) {
+        specie_[k].boxes[0]->setText(qs(s.D[k]));
+        specie_[k].boxes[1]->setText(qs(s.C[k]));
+    }
+}
+
+void ExperimentalDialog::showRows(int electronTransfers, int homogeneous, int species) {
+    auto setRows = [](auto& rows, int shown) {
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            const bool visible = static_cast<int>(r) <= shown;
+            rows[r].label->setVisible(visible);
+            for (QLineEdit* b : rows[r].boxes)
+                if (b) b->setVisible(visible);
+        }
+    };
+    setRows(heter_, electronTransfers);
+    setRows(homo_, homogeneous);
+    setRows(specie_, species);
+}
+
+bool ExperimentalDialog::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) emit activated();
+    return QWidget::event(event);
+}
+
+}  // namespace ondrel::qt

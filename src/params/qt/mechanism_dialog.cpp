@@ -1,0 +1,101 @@
+// The Mechanism dialog's frames and buttons.
+#include "params/qt/mechanism_dialog.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "platform/qt/window_font.h"
+
+namespace ondrel::qt {
+
+MechanismDialog::MechanismDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) {
+    setObjectName(QStringLiteral("Form5"));
+    setWindowTitle(QStringLiteral("Mechanism"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(windowFont());
+
+    auto* voltammetry = new QGroupBox(QStringLiteral("Voltammetry"));
+    auto* vLayout = new QVBoxLayout(voltammetry);
+    const char* names[] = {"LSV", "DPV", "NPV", "PDNPV"};
+    for (std::size_t t = 0; t < techniques_.size(); ++t) {
+        techniques_[t] = new QRadioButton(QString::fromLatin1(names[t]));
+        techniques_[t]->setObjectName(QString::fromLatin1(names[t]));
+        vLayout->addWidget(techniques_[t]);
+        connect(techniques_[t], &QRadioButton::clicked, this, &MechanismDialog::showMechanismFrame);
+    }
+
+    // Twelve LSV mechanisms in five groups: 1-3, 4-5, 6-7, 8-9, 10-12.
+    lsvFrame_ = new QGroupBox(QStringLiteral("Mechanism for LSV"));
+    lsvFrame_->setObjectName(QStringLiteral("lsvFrame"));
+    auto* lsvLayout = new QVBoxLayout(lsvFrame_);
+    auto* lsvGroup = new QButtonGroup(this);
+    for (int i = 1; i <= 12; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) lsvLayout->addSpacing(10);
+        auto* button = new QRadioButton(QString::fromLatin1(kLsvMechanisms[static_cast<std::size_t>(i)].caption));
+        button->setObjectName(QStringLiteral("mech_%1").arg(i));
+        lsvGroup->addButton(button);
+        lsvLayout->addWidget(button);
+        mech_[static_cast<std::size_t>(i)] = button;
+    }
+    lsvLayout->addStretch();
+
+    pulseFrame_ = new QGroupBox(QStringLiteral("Mechanism for DPV, NPV, PDNPV"));
+    pulseFrame_->setObjectName(QStringLiteral("pulseFrame"));
+    auto* pulseLayout = new QVBoxLayout(pulseFrame_);
+    auto* pulseGroup = new QButtonGroup(this);
+    for (int k = 1; k <= 3; ++k) {
+        auto* button = new QRadioButton(QString::fromLatin1(kPulseMechanisms[static_cast<std::size_t>(k)]));
+        button->setObjectName(QStringLiteral("mech2_%1").arg(k));
+        pulseGroup->addButton(button);
+        pulseLayout->addWidget(button);
+        mech2_[static_cast<std::size_t>(k)] = button;
+    }
+
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("Command1"));
+    connect(ok, &QPushButton::clicked, this, &MechanismDialog::okPressed);
+
+    // Left: Voltammetry, the pulse frame below it, OK in the lower left corner; right: the
+    // LSV list over the full height.
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(voltammetry, 0, 0);
+    grid->addWidget(pulseFrame_, 1, 0, Qt::AlignTop);
+    grid->addWidget(ok, 2, 0, Qt::AlignLeft | Qt::AlignBottom);
+    grid->addWidget(lsvFrame_, 0, 1, 3, 1);
+    grid->setRowStretch(1, 1);
+
+    setSettings(MechanismSettings{});
+}
+
+MechanismSettings MechanismDialog::settings() const {
+    MechanismSettings s;
+    s.technique = techniques_[0]->isChecked()   ? Technique::LSV
+                  : techniques_[1]->isChecked() ? Technique::DPV
+                  : techniques_[2]->isChecked() ? Technique::NPV
+                                                : Technique::PDNPV;
+    for (int i = 1; i <= 12; ++i)
+        if (mech_[static_cast<std::size_t>(i)]->isChecked()) s.lsvMechanism = i;
+    for (int k = 1; k <= 3; ++k)
+        if (mech2_[static_cast<std::size_t>(k)]->isChecked()) s.pulseMechanism = k;
+    return s;
+}
+
+void MechanismDialog::setSettings(const MechanismSettings& s) {
+    techniques_[static_cast<std::size_t>(s.technique)]->setChecked(true);
+    mech_[static_cast<std::size_t>(s.lsvMechanism)]->setChecked(true);
+    mech2_[static_cast<std::size_t>(s.pulseMechanism)]->setChecked(true);
+    showMechanismFrame();
+}
+
+// LSV shows its own list; the pulse techniques share the other.
+void MechanismDialog::showMechanismFrame() {
+    const bool lsv = techniques_[0]->isChecked();
+    lsvFrame_->setVisible(lsv);
+    pulseFrame_->setVisible(!lsv);
+}
+
+}  // namespace ondrel::qt

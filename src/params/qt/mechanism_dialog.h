@@ -1,0 +1,38 @@
+// Form5 "Mechanism": the technique and the reaction mechanism.
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+#include "params/settings.h"
+
+class QGroupBox;
+class QRadioButton;
+
+namespace ondrel::qt {
+
+// Modeless and top-level. OK only announces itself (the owner reads and hides); closing
+// through the frame deletes the dialog with its choices. The technique buttons show the LSV
+// list or the pulse list; each list keeps its own selection.
+class MechanismDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit MechanismDialog(QWidget* parent = nullptr);
+
+    MechanismSettings settings() const;
+    void setSettings(const MechanismSettings& settings);
+
+signals:
+    void okPressed();
+
+private:
+    void showMechanismFrame();
+
+    std::array<QRadioButton*, 4> techniques_{};  // LSV, DPV, NPV, PDNPV
+    QGroupBox* lsvFrame_;
+    QGroupBox* pulseFrame_;
+    std::array<QRadioButton*, 13> mech_{};   // 1..12
+    std::array<QRadioButton*, 4> mech2_{};   // 1..3
+};
+
+}  // namespace ondrel::qt

@@ -1,0 +1,34 @@
+// Open and save dialogs over QFileDialog.
+#include "platform/qt/qt_file_dialogs.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace ondrel::qt {
+
+void presetFileDialog(QFileDialog& dialog, std::string_view pattern, QFileDialog::AcceptMode mode) {
+    const QString p = QString::fromUtf8(pattern.data(), static_cast<qsizetype>(pattern.size()));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilters({p, QStringLiteral("All files (*)")});
+    dialog.selectNameFilter(p);
+    dialog.selectFile(p);
+}
+
+std::optional<std::string> QtFileDialogs::ask(std::string_view pattern, QFileDialog::AcceptMode mode) {
+    QWidget* parent = owner_ ? owner_() : nullptr;
+    QFileDialog dialog(parent);
+    presetFileDialog(dialog, pattern, mode);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+}
+
+std::optional<std::string> QtFileDialogs::askSavePath(std::string_view pattern) {
+    return ask(pattern, QFileDialog::AcceptSave);
+}
+
+std::optional<std::string> QtFileDialogs::askOpenPath(std::string_view pattern) {
+    return ask(pattern, QFileDialog::AcceptOpen);
+}
+
+}  // namespace ondrel::qt

@@ -1,0 +1,42 @@
+// The Result window: printed lines, one below the other, with their zones lined up.
+#pragma once
+
+#include <QScrollArea>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/interfaces.h"
+
+namespace ondrel::qt {
+
+class ResultPage;
+
+// Scrolls, so that every line can be read however many there are.
+class ResultWindow : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit ResultWindow(QWidget* parent = nullptr);
+    void clear();
+    void printLine(const std::string& line);
+    const std::vector<std::string>& lines() const;
+    int zoneWidthPixels() const;  // the x of zone k is k times this, unless the text before is wider
+
+private:
+    ResultPage* page_;
+};
+
+// TextOutput over a Result window that is created (and shown) on first use and again after
+// it was closed; `window` does the creating.
+class WindowTextOutput : public platform::TextOutput {
+public:
+    explicit WindowTextOutput(std::function<ResultWindow*()> window) : window_(std::move(window)) {}
+    void clear() override { window_()->clear(); }
+    void printLine(const std::string& line) override { window_()->printLine(line); }
+    void show() override { window_(); }
+
+private:
+    std::function<ResultWindow*()> window_;
+};
+
+}  // namespace ondrel::qt
