@@ -105,10 +105,10 @@ void MainWindow::buildMenus() {
     QMenu* runMenu = menu("mnuRun", "&Run", {{"mnuSimulate", "&Simulate", nullptr}});
     QMenu* display = menu("mnuDisplay", "&Display",
                           {{"mnuOption", "&Option", &W::showOption},
-                           {"mnuPlot", "&Plot", &W::plotCurves},
+                           {"mnuPlot", "&Plot", nullptr},
                            {"mnuNextCurve", "&Next Curve", nullptr}});
     QMenu* analysis = menu("mnuData", "&Analysis",
-                       {{"mnuFindPeak", "&Find Peak", &W::findPeakCommand},
+                       {{"mnuFindPeak", "&Find Peak", nullptr},
                         {"mnuSemi", "&Semi-Derivative", nullptr},
                         {"mnuSemiInte", "S&emi-Intergral", nullptr},
                         {"mnuDerivative", "&Derivative", nullptr},
@@ -125,7 +125,9 @@ void MainWindow::buildMenus() {
     route(file, "mnuImport", &importData);
     route(file, "mnuExport", &exportData);
     route(runMenu, "mnuSimulate", &simulate);
+    route(display, "mnuPlot", &plot);
     route(display, "mnuNextCurve", &nextCurve);
+    route(analysis, "mnuFindPeak", &findPeak);
     route(analysis, "mnuSemi", &semiDerivative);
     route(analysis, "mnuSemiInte", &semiIntegral);
     route(analysis, "mnuDerivative", &derivative);
@@ -199,11 +201,7 @@ OptionDialog* MainWindow::ensureOption() {
     if (!option_) {
         option_ = new OptionDialog(this);
         connect(option_, &OptionDialog::okPressed, this, [this] {
-            if (const Verdict refused = readPlotOptions(option_->settings(), state_)) {
-                services_.messages->show(refused->message, platform::MessageIcon::Warning);
-                return;
-            }
-            option_->hide();
+            if (readOptionDialog(desk_)) option_->hide();
         });
     }
     return option_;
@@ -255,11 +253,6 @@ void MainWindow::showExperimental() {
 }
 
 void MainWindow::showOption() { bringUp(ensureOption()); }
-
-void MainWindow::findPeakCommand() {
-    resultOutput_->show();
-    findPeak(desk_);
-}
 
 void MainWindow::showAbout() {
     if (!about_) about_ = new AboutWindow(this);

@@ -76,7 +76,6 @@ private:
     void showExperimental();
     void showOption();
     void showAbout();
-    void findPeakCommand();
 
     AppState state_;
     QMdiArea* mdi_;
