@@ -1,0 +1,408 @@
+// ondrel-sim: the command table, the stream-backed platform services, and the run of a call.
+#include "app/cli/cli.h"
+
+#include <charconv>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "app/commands.h"
+#include "display/axis_limits.h"
+#include "display/plot_options.h"
+
+namespace ondrel {
+
+namespace {
+
+// ---- The platform services on two streams -------------------------------------------------
+
+class CliDialogs : public DialogValues {
+public:
+    ExperimentalSettings experimental() override { return exp; }
+    MechanismSettings mechanism() override { return mech; }
+    OptionSettings options() override { return opt; }
+
+    ExperimentalSettings exp;
+    MechanismSettings mech;
+    OptionSettings opt;
+};
+
+class StreamTextOutput : public platform::TextOutput {
+public:
+    explicit StreamTextOutput(std::ostream& out) : out_(out) {}
+    void clear() override {}  // lines already written stay in the stream
+    void printLine(const std::string& line) override { out_ << line << '\n'; }
+
+private:
+    std::ostream& out_;
+};
+
+class StreamMessageBox : public platform::MessageBox {
+public:
+    explicit StreamMessageBox(std::ostream& err) : err_(err) {}
+    void show(std::string_view text, platform::MessageIcon) override { err_ << text << '\n'; }
+
+private:
+    std::ostream& err_;
+};
+
+// The file commands name their path on the command line instead of showing a dialog.
+class GivenPath : public platform::FileDialogs {
+public:
+    std::optional<std::string> askSavePath(std::string_view) override { return take(); }
+    std::optional<std::string> askOpenPath(std::string_view) override { return take(); }
+    std::optional<std::string> path;
+
+private:
+    std::optional<std::string> take() { return std::exchange(path, std::nullopt); }
+};
+
+// A plot without a window: the Option dialog read into the state and the axis limits computed,
+// so that Find Peak sees what a plot leaves. A zero range is reported as the window would.
+class CliWorkspace : public platform::Workspace {
+public:
+    CliWorkspace(AppState& state, DialogValues& dialogs, platform::MessageBox& messages)
+        : state_(state), dialogs_(dialogs), messages_(messages) {}
+
+    void plotCurves() override {
+        if (auto refusal = readPlotOptions(dialogs_.options(), state_)) {
+            messages_.show(refusal->message, platform::MessageIcon::Warning);
+            refused = true;
+            return;
+        }
+        if (computeAxisLimits(state_).noData) messages_.show("Error: No data!", platform::MessageIcon::Question);
+    }
+    void enableDisplayAndAnalysis() override {}
+
+    bool refused = false;  // the last plot could not read the Option dialog
+
+private:
+    AppState& state_;
+    DialogValues& dialogs_;
+    platform::MessageBox& messages_;
+};
+
+struct Session {
+    Session(std::ostream& out, std::ostream& err)
+        : result(out), messages(err), workspace(state, dialogs, messages),
+          desk{state, dialogs, result, files, messages, workspace, '.'} {}
+
+    AppState state;
+    CliDialogs dialogs;
+    StreamTextOutput result;
+    GivenPath files;
+    StreamMessageBox messages;
+    CliWorkspace workspace;
+    Desk desk;
+};
+
+// ---- The command table -------------------------------------------------------------------
+
+using Action = std::function<bool(Session&)>;  // false: refused, the message already shown
+
+// An action, or the reason the value is bad usage.
+struct Parsed {
+    Action action;
+    std::string error;
+};
+using Parser = std::function<Parsed(std::string_view value)>;
+
+struct CommandSpec {
+    std::string_view name;
+    std::string_view value;  // the value's syntax after "=", empty for a command without one
+    std::string_view example;
+    std::string_view help;
+    Parser parse;
+};
+
+Parsed bad(std::string error) { return {nullptr, std::move(error)}; }
+
+// A menu command of the shared command set.
+Parser menu(bool (*command)(Desk&)) {
+    return [command](std::string_view) { return Parsed{[command](Session& s) { return command(s.desk); }, {}}; };
+}
+
+// A file command: the path stands in for the answer of its dialog.
+Parser file(bool (*command)(Desk&)) {
+    return [command](std::string_view value) {
+        if (value.empty()) return bad("a file name is needed after \"=\"");
+        return Parsed{[command, path = std::string(value)](Session& s) {
+                          s.files.path = path;
+                          return command(s.desk);
+                      },
+                      {}};
+    };
+}
+
+template <typename T>
+struct Choice {
+    std::string_view word;
+    T value;
+};
+
+// One of a few words, each giving a value that `apply` stores in the dialogs.
+template <typename T, std::size_t N>
+Parser oneOf(const Choice<T> (&choices)[N], void (*apply)(CliDialogs&, T)) {
+    std::vector<Choice<T>> list(std::begin(choices), std::end(choices));
+    return [list, apply](std::string_view value) {
+        for (const auto& c : list)
+            if (value == c.word)
+                return Parsed{[apply, v = c.value](Session& s) {
+                                  apply(s.dialogs, v);
+                                  return true;
+                              },
+                              {}};
+        return bad("\"" + std::string(value) + "\" is not one of the choices");
+    };
+}
+
+std::optional<int> wholeNumber(std::string_view text, int min, int max) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) return std::nullopt;
+    return value;
+}
+
+Parser numberFrom(int min, int max, void (*apply)(CliDialogs&, int)) {
+    return [min, max, apply](std::string_view value) {
+        const auto n = wholeNumber(value, min, max);
+        if (!n)
+            return bad("a whole number from " + std::to_string(min) + " to " + std::to_string(max) + " is needed");
+        return Parsed{[apply, v = *n](Session& s) {
+                          apply(s.dialogs, v);
+                          return true;
+                      },
+                      {}};
+    };
+}
+
+// "auto", or the texts of the two limit fields as typed in the Option dialog.
+Parser axis(bool OptionSettings::*autoFlag, std::string OptionSettings::*minText, std::string OptionSettings::*maxText) {
+    return [=](std::string_view value) {
+        if (value == "auto")
+            return Parsed{[=](Session& s) {
+                              s.dialogs.opt.*autoFlag = true;
+                              return true;
+                          },
+                          {}};
+        const auto colon = value.find(':');
+        if (colon == std::string_view::npos) return bad("\"auto\" or MIN:MAX is needed");
+        return Parsed{[=, lo = std::string(value.substr(0, colon)), hi = std::string(value.substr(colon + 1))](Session& s) {
+                          s.dialogs.opt.*autoFlag = false;
+                          s.dialogs.opt.*minText = lo;
+                          s.dialogs.opt.*maxText = hi;
+                          return true;
+                      },
+                      {}};
+    };
+}
+
+Parsed lineStyle(std::string_view value) {
+    const auto colon = value.find(':');
+    const auto k = colon == std::string_view::npos ? std::nullopt : wholeNumber(value.substr(0, colon), 1, kMaxCurves);
+    if (!k) return bad("K:STYLE with K from 1 to 5 is needed");
+    const std::string_view word = value.substr(colon + 1);
+    const Choice<LineStyle> styles[] = {{"points", LineStyle::Points}, {"squares", LineStyle::Squares}, {"line", LineStyle::Line}};
+    for (const auto& c : styles)
+        if (word == c.word)
+            return Parsed{[slot = static_cast<std::size_t>(*k - 1), style = c.value](Session& s) {
+                              s.dialogs.opt.lineStyle[slot] = style;
+                              return true;
+                          },
+                          {}};
+    return bad("the style is one of points, squares, line");
+}
+
+const Choice<ScanKind> kScans[] = {{"single", ScanKind::Single}, {"cyclic", ScanKind::Cyclic}};
+const Choice<Electrode> kElectrodes[] = {
+    {"planar", Electrode::Planar}, {"spherical", Electrode::Spherical}, {"cylindrical", Electrode::Cylindrical}};
+const Choice<Technique> kTechniques[] = {
+    {"LSV", Technique::LSV}, {"DPV", Technique::DPV}, {"NPV", Technique::NPV}, {"PDNPV", Technique::PDNPV}};
+const Choice<bool> kOnOff[] = {{"on", true}, {"off", false}};
+
+// In the order --help lists them. New commands join here.
+const std::vector<CommandSpec>& commandTable() {
+    static const std::vector<CommandSpec> table = {
+        {"scan", "single|cyclic", "scan=cyclic simulate", "single sweep or cyclic scan (Experimental dialog)",
+         oneOf(kScans, +[](CliDialogs& d, ScanKind v) { d.exp.scan = v; })},
+        {"electrode", "planar|spherical|cylindrical", "electrode=spherical simulate", "electrode geometry (Experimental dialog)",
+         oneOf(kElectrodes, +[](CliDialogs& d, Electrode v) { d.exp.electrode = v; })},
+        {"technique", "LSV|DPV|NPV|PDNPV", "technique=DPV simulate find-peak", "technique (Mechanism dialog)",
+         oneOf(kTechniques, +[](CliDialogs& d, Technique v) { d.mech.technique = v; })},
+        {"mechanism", "1..12", "mechanism=3 simulate", "LSV mechanism, in the Mechanism dialog's order",
+         numberFrom(1, 12, +[](CliDialogs& d, int v) { d.mech.lsvMechanism = v; })},
+        {"pulse-mechanism", "1..3", "technique=NPV pulse-mechanism=2 simulate", "pulse mechanism: 1 to 3 independent couples",
+         numberFrom(1, 3, +[](CliDialogs& d, int v) { d.mech.pulseMechanism = v; })},
+        {"overlap", "on|off", "overlap=on simulate V=2 simulate find-peak", "keep earlier curves, up to five (Option dialog)",
+         oneOf(kOnOff, +[](CliDialogs& d, bool v) { d.opt.overlap = v; })},
+        {"linestyle", "K:points|squares|line", "overlap=on linestyle=2:squares simulate V=2 simulate", "line style of curve K, 1 to 5 (Option dialog)",
+         lineStyle},
+        {"xaxis", "auto|MIN:MAX", "xaxis=-0.5:0.5 simulate", "potential axis: scaled to the data, or fixed limits in V",
+         axis(&OptionSettings::xAuto, &OptionSettings::XminText, &OptionSettings::XmaxText)},
+        {"yaxis", "auto|MIN:MAX", "yaxis=-1e-3:1e-3 simulate find-peak", "current axis: scaled to the data, or fixed limits in A",
+         axis(&OptionSettings::yAuto, &OptionSettings::YminText, &OptionSettings::YmaxText)},
+        {"simulate", "", "Estep=0.002 simulate", "Run > Simulate: a new curve from the parameters", menu(simulate)},
+        {"plot", "", "simulate yaxis=0:2e-3 plot find-peak", "Display > Plot: the axis limits of the stored curves", menu(plot)},
+        {"next-curve", "", "overlap=on simulate V=2 simulate next-curve derivative", "Display > Next Curve: the next stored curve becomes current", menu(nextCurve)},
+        {"find-peak", "", "scan=cyclic simulate find-peak", "Analysis > Find Peak: peaks and peak area of every curve", menu(findPeak)},
+        {"derivative", "", "simulate derivative find-peak", "Analysis > Derivative of the current curve", menu(derivative)},
+        {"integral", "", "simulate integral export=charge.DAT", "Analysis > Integral of the current curve", menu(integral)},
+        {"semi-derivative", "", "simulate semi-derivative find-peak", "Analysis > Semi-Derivative of the current curve", menu(semiDerivative)},
+        {"semi-integral", "", "simulate semi-integral export=semi.DAT", "Analysis > Semi-Intergral of the current curve", menu(semiIntegral)},
+        {"export", "FILE", "simulate export=curve.DAT", "File > Export Data: the current curve as potential and current", file(exportData)},
+        {"import", "FILE", "import=curve.DAT find-peak", "File > Import Data: a curve from a data file, then a plot", file(importData)},
+        {"save", "FILE", "simulate find-peak save=run.PAR", "File > Save: the report of the parameters and peaks", file(saveReport)},
+    };
+    return table;
+}
+
+// The texts of the Experimental dialog, by control name.
+struct Field {
+    std::string name;
+    std::function<std::string&(ExperimentalSettings&)> text;
+};
+
+const std::vector<Field>& experimentalFields() {
+    static const std::vector<Field> fields = [] {
+        std::vector<Field> f;
+        const std::pair<const char*, std::string ExperimentalSettings::*> scalars[] = {
+            {"Estart", &ExperimentalSettings::Estart}, {"Eend", &ExperimentalSettings::Eend},
+            {"Estep", &ExperimentalSettings::Estep},   {"V", &ExperimentalSettings::V},
+            {"Epulse", &ExperimentalSettings::Epulse}, {"txttemp", &ExperimentalSettings::txttemp},
+            {"tp", &ExperimentalSettings::tp},         {"td", &ExperimentalSettings::td},
+            {"ARE", &ExperimentalSettings::ARE},       {"leng", &ExperimentalSettings::leng},
+            {"Noise", &ExperimentalSettings::Noise},   {"Cdl", &ExperimentalSettings::Cdl},
+        };
+        for (const auto& [name, member] : scalars)
+            f.push_back({name, [member](ExperimentalSettings& e) -> std::string& { return e.*member; }});
+        const std::pair<const char*, std::array<std::string, 4> ExperimentalSettings::*> reactions[] = {
+            {"ks", &ExperimentalSettings::ks},   {"alph", &ExperimentalSettings::alph}, {"NEL", &ExperimentalSettings::NEL},
+            {"Eze", &ExperimentalSettings::Eze}, {"Keq", &ExperimentalSettings::Keq},   {"kf", &ExperimentalSettings::kf},
+        };
+        for (const auto& [name, member] : reactions)
+            for (std::size_t k = 1; k <= 3; ++k)
+                f.push_back({name + std::to_string(k),
+                             [member, k](ExperimentalSettings& e) -> std::string& { return (e.*member)[k]; }});
+        const std::pair<const char*, std::array<std::string, 5> ExperimentalSettings::*> species[] = {
+            {"D", &ExperimentalSettings::D}, {"C", &ExperimentalSettings::C}};
+        for (const auto& [name, member] : species)
+            for (std::size_t k = 1; k <= 4; ++k)
+                f.push_back({name + std::to_string(k),
+                             [member, k](ExperimentalSettings& e) -> std::string& { return (e.*member)[k]; }});
+        return f;
+    }();
+    return fields;
+}
+
+// ---- Reading the arguments ---------------------------------------------------------------
+
+Parsed parseArgument(const std::string& arg) {
+    const auto eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    const bool hasValue = eq != std::string::npos;
+    const std::string_view value = hasValue ? std::string_view(arg).substr(eq + 1) : std::string_view();
+
+    for (const auto& spec : commandTable()) {
+        if (spec.name != name) continue;
+        if (spec.value.empty() && hasValue) return bad("\"" + name + "\" takes no value");
+        if (!spec.value.empty() && !hasValue)
+            return bad("\"" + name + "\" needs a value: " + name + "=" + std::string(spec.value));
+        Parsed parsed = spec.parse(value);
+        if (!parsed.action) parsed.error = "\"" + arg + "\": " + parsed.error + " (" + name + "=" + std::string(spec.value) + ")";
+        return parsed;
+    }
+    if (hasValue)
+        for (const auto& field : experimentalFields())
+            if (field.name == name)
+                return Parsed{[text = field.text, v = std::string(value)](Session& s) {
+                                  text(s.dialogs.exp) = v;
+                                  return true;
+                              },
+                              {}};
+    return bad("unknown command \"" + arg + "\"");
+}
+
+void printUsage(std::ostream& err) {
+    err << "usage: ondrel-sim COMMAND...\n"
+           "Each argument is one command, carried out in the order given; "
+           "ondrel-sim --help lists them.\n";
+}
+
+void printHelp(std::ostream& out) {
+    out << "ondrel-sim: Ondrel's simulations and analyses from the command line.\n\n"
+           "usage: ondrel-sim COMMAND...\n\n"
+           "Each argument is one command, carried out in the order given on one state for the\n"
+           "whole call, as the menus of the desktop program carry them out. The lines that the\n"
+           "Result window would show go to standard output, messages to standard error. A refused\n"
+           "command ends the call with status 1; bad usage (nothing is run) gives status 2.\n\n"
+           "Experimental parameters, typed as in the Experimental dialog and read as it reads them:\n"
+           "  NAME=TEXT\n"
+           "      NAME is one of:";
+    std::size_t column = 21;
+    for (const auto& field : experimentalFields()) {
+        if (column + field.name.size() + 1 > 92) {
+            out << "\n       ";
+            column = 7;
+        }
+        out << ' ' << field.name;
+        column += field.name.size() + 1;
+    }
+    out << "\n      example: ondrel-sim Estep=0.002 V=0.1 C1=2e-3 simulate\n\n";
+    bool settings = true;
+    out << "Settings of the Mechanism, Experimental and Option dialogs:\n";
+    for (const auto& spec : commandTable()) {
+        if (settings && spec.value.empty()) {
+            settings = false;
+            out << "\nCommands:\n";
+        }
+        std::string syntax = std::string(spec.name);
+        if (!spec.value.empty()) syntax += "=" + std::string(spec.value);
+        out << "  " << syntax << "\n      " << spec.help << "\n      example: ondrel-sim " << spec.example << "\n";
+        if (spec.name == "mechanism")
+            for (std::size_t m = 1; m < kLsvMechanisms.size(); ++m)
+                out << "        " << m << (m < 10 ? "  " : " ") << kLsvMechanisms[m].caption << "\n";
+    }
+    out << "\nExample: ondrel-sim scan=cyclic simulate find-peak export=cv.DAT save=cv.PAR\n";
+}
+
+}  // namespace
+
+int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+    for (const auto& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            printHelp(out);
+            return kCliDone;
+        }
+    }
+    if (args.empty()) {
+        printUsage(err);
+        return kCliBadUsage;
+    }
+
+    std::vector<Action> actions;
+    for (const auto& arg : args) {
+        Parsed parsed = parseArgument(arg);
+        if (!parsed.action) {
+            err << "ondrel-sim: " << parsed.error << "\n";
+            printUsage(err);
+            return kCliBadUsage;
+        }
+        actions.push_back(std::move(parsed.action));
+    }
+
+    const auto session = std::make_unique<Session>(out, err);  // the state is large: not on the stack
+    for (const auto& action : actions) {
+        session->workspace.refused = false;
+        const bool wentAhead = action(*session);
+        if (!wentAhead || session->workspace.refused) {
+            out.flush();
+            return kCliRefused;
+        }
+    }
+    out.flush();
+    return kCliDone;
+}
+
+}  // namespace ondrel

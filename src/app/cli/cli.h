@@ -1,0 +1,21 @@
+// ondrel-sim: each argument one command, carried out in order on one state.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ondrel {
+
+// Exit statuses of ondrel-sim.
+inline constexpr int kCliDone = 0;
+inline constexpr int kCliRefused = 1;   // a command was refused; the later ones did not run
+inline constexpr int kCliBadUsage = 2;  // nothing ran
+
+// Checks every argument first (bad usage: a short usage text on `err`, status 2), then carries
+// the commands out in order on one state. Result-window lines go to `out` exactly as the window
+// shows them, message-box texts to `err`; the first refused command ends the call with status 1.
+// "--help" (or "-h") lists every command with an example on `out`.
+int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err);
+
+}  // namespace ondrel

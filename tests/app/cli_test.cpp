@@ -1,0 +1,188 @@
+// ondrel-sim: usage, refusals, the streams, and whole series of commands end to end.
+#include "app/cli/cli.h"
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/temp_dir.h"
+
+namespace ondrel {
+namespace {
+
+using testing::TempDir;
+
+struct Call {
+    int status = -1;
+    std::vector<std::string> out;  // stdout, line by line
+    std::string err;
+};
+
+Call run(std::vector<std::string> args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    Call call;
+    call.status = runCli(std::move(args), out, err);
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) call.out.push_back(line);
+    call.err = err.str();
+    return call;
+}
+
+int countStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+    int n = 0;
+    for (const auto& l : lines) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+TEST(Cli, HelpListsEveryCommandWithAnExample) {
+    const Call c = run({"--help"});
+    EXPECT_EQ(c.status, kCliDone);
+    std::string help;
+    for (const auto& l : c.out) help += l + "\n";
+    const char* commands[] = {"scan=", "electrode=", "technique=", "mechanism=", "pulse-mechanism=", "overlap=",
+                              "linestyle=", "xaxis=", "yaxis=", "simulate", "plot", "next-curve", "find-peak",
+                              "derivative", "integral", "semi-derivative", "semi-integral", "export=",
+                              "import=", "save=", "NAME=TEXT"};
+    for (const char* command : commands) {
+        const auto at = help.find(std::string("\n  ") + command);
+        ASSERT_NE(at, std::string::npos) << command;
+        EXPECT_NE(help.find("example: ondrel-sim ", at), std::string::npos) << command;
+    }
+    for (const char* name : {"Estart", "Eend", "Estep", "V", "Epulse", "txttemp", "tp", "td", "ARE", "leng",
+                             "Noise", "Cdl", "ks3", "alph2", "NEL1", "Eze3", "Keq2", "kf1", "D4", "C4"})
+        EXPECT_TRUE(help.find(std::string(" ") + name + " ") != std::string::npos ||
+                    help.find(std::string(" ") + name + "\n") != std::string::npos)
+            << name;
+}
+
+TEST(Cli, BadUsageRunsNothing) {
+    const std::vector<std::vector<std::string>> calls = {
+        {},
+        {"technique=DPV", "simulate", "bogus"},
+        {"simulate=1"},
+        {"export"},
+        {"export="},
+        {"scan=round"},
+        {"mechanism=13"},
+        {"mechanism=1x"},
+        {"pulse-mechanism=0"},
+        {"linestyle=6:line"},
+        {"linestyle=1:dots"},
+        {"xaxis=0.5"},
+        {"ks4=1"},
+        {"estep=0.01"},
+    };
+    for (const auto& args : calls) {
+        const Call c = run(args);
+        const std::string shown = args.empty() ? "(none)" : args.back();
+        EXPECT_EQ(c.status, kCliBadUsage) << shown;
+        EXPECT_TRUE(c.out.empty()) << shown;
+        EXPECT_NE(c.err.find("usage: ondrel-sim COMMAND..."), std::string::npos) << shown;
+    }
+    EXPECT_NE(run({"mechanism=13"}).err.find("\"mechanism=13\": a whole number from 1 to 12 is needed"),
+              std::string::npos);
+}
+
+TEST(Cli, ARefusedCommandEndsTheCallWithItsMessage) {
+    Call c = run({"technique=DPV", "Estep=0", "simulate", "find-peak"});
+    EXPECT_EQ(c.status, kCliRefused);
+    EXPECT_TRUE(c.out.empty());
+    EXPECT_EQ(c.err, "E step (V): must not be 0.\n");
+
+    TempDir dir;
+    testing::writeFile(dir.file("short.DAT"), "0.1 1E-06\r\n0.2 2E-06\r\n");
+    c = run({"import=" + dir.file("short.DAT"), "derivative", "find-peak"});
+    EXPECT_EQ(c.status, kCliRefused);
+    EXPECT_EQ(c.out, (std::vector<std::string>{"No. of Curve =               1 ", "Number of data point =       2 "}));
+    EXPECT_EQ(c.err, "Derivative: the current curve has 2 points; it needs at least 3.\n");
+
+    c = run({"import=" + dir.file("none.DAT"), "find-peak"});
+    EXPECT_EQ(c.status, kCliRefused);
+    EXPECT_TRUE(c.out.empty());
+    EXPECT_EQ(c.err.rfind("Import Data: cannot read \"" + dir.file("none.DAT") + "\": ", 0), 0u);
+    EXPECT_NE(c.err.find("Error: No data!\n"), std::string::npos);  // the plot after it found nothing
+}
+
+TEST(Cli, NoDataIsReportedWithoutFailing) {
+    const Call c = run({"plot", "find-peak", "next-curve"});
+    EXPECT_EQ(c.status, kCliDone);
+    EXPECT_EQ(c.err, "Error: No data!\n");
+    EXPECT_TRUE(c.out.empty());
+}
+
+TEST(Cli, PulseRunPrintsTheResultWindowLines) {
+    const Call c = run({"technique=DPV", "simulate", "find-peak"});
+    ASSERT_EQ(c.status, kCliDone) << c.err;
+    EXPECT_TRUE(c.err.empty());
+    ASSERT_EQ(c.out.size(), 5u);
+    EXPECT_EQ(c.out[0], "No. of curve=  1 ");
+    EXPECT_EQ(c.out[1], "No. of data =                121 ");
+    EXPECT_EQ(c.out[2], "Curve  1 :");
+    EXPECT_EQ(c.out[3].rfind("Peak  1 :     Ep =  0       Ip =  ", 0), 0u);
+    EXPECT_EQ(c.out[4].rfind("Peak Area =    ", 0), 0u);
+}
+
+TEST(Cli, AFixedCurrentAxisSetsTheThresholdOfFindPeak) {
+    // The DPV peak is about 9E-05 A: 2 % of a 0..1 A axis is far above it.
+    const Call c = run({"technique=DPV", "yaxis=0:1", "simulate", "find-peak", "yaxis=auto", "plot", "find-peak"});
+    ASSERT_EQ(c.status, kCliDone) << c.err;
+    EXPECT_EQ(countStarting(c.out, "Curve "), 2);
+    EXPECT_EQ(countStarting(c.out, "Peak  1 :"), 1);
+    EXPECT_EQ(c.out[3].rfind("Peak Area = ", 0), 0u);  // the first block has no peak line
+}
+
+TEST(Cli, ExportedCurveImportsBackToTheSamePeaks) {
+    TempDir dir;
+    const std::string file = dir.file("dpv.DAT");
+    const Call first = run({"technique=DPV", "scan=cyclic", "simulate", "export=" + file, "find-peak"});
+    ASSERT_EQ(first.status, kCliDone) << first.err;
+    // A run of twice the concentration first, for the switching point that the cyclic area uses;
+    // the import then replaces its curve.
+    const Call second = run({"technique=DPV", "scan=cyclic", "C1=2e-3", "simulate", "import=" + file, "find-peak"});
+    ASSERT_EQ(second.status, kCliDone) << second.err;
+    ASSERT_EQ(second.out.size(), 2u + first.out.size());
+    EXPECT_EQ(second.out[3], "Number of data point =       242 ");
+    // Same peaks and area: the numbers came back to 15 digits and the plot left the same limits.
+    const std::vector<std::string> firstBlock(first.out.begin() + 2, first.out.end());
+    const std::vector<std::string> secondBlock(second.out.begin() + 4, second.out.end());
+    EXPECT_EQ(secondBlock, firstBlock);
+}
+
+TEST(Cli, ExperimentalTextsGoThroughTheDialogsReadings) {
+    // A lenient field takes the leading number; the strict E step refuses trailing text.
+    Call c = run({"technique=DPV", "Eend=0.3 V", "simulate"});
+    EXPECT_EQ(c.status, kCliDone) << c.err;
+    c = run({"technique=DPV", "Estep=0.005 V", "simulate"});
+    EXPECT_EQ(c.status, kCliRefused);
+    EXPECT_EQ(c.err, "E step (V): \"0.005 V\" is not a number.\n");
+}
+
+// ---- The program itself --------------------------------------------------------------------
+
+TEST(CliProgram, ExitStatusAndStreams) {
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    const std::string err = dir.file("err.txt");
+    const auto status = [&](const std::string& args) {
+        const int raw = std::system((std::string("'") + ONDREL_SIM_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'").c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    EXPECT_EQ(status("technique=DPV simulate find-peak"), 0);
+    EXPECT_EQ(testing::contentsOf(out).rfind("No. of curve=  1 \nNo. of data =                121 \nCurve  1 :\n", 0), 0u);
+    EXPECT_EQ(testing::contentsOf(err), "");
+    EXPECT_EQ(status("technique=DPV Estep=0 simulate"), 1);
+    EXPECT_EQ(testing::contentsOf(err), "E step (V): must not be 0.\n");
+    EXPECT_EQ(status("simulate nonsense"), 2);
+    EXPECT_EQ(testing::contentsOf(out), "");
+    EXPECT_EQ(status("--help"), 0);
+    EXPECT_NE(testing::contentsOf(out).find("semi-integral"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ondrel
