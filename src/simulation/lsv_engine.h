@@ -1,6 +1,7 @@
 // The digital simulation of linear-sweep and cyclic voltammograms.
 #pragma once
 
+#include "simulation/lsv_setup.h"
 #include "state/app_state.h"
 #include "state/refusal.h"
 
@@ -8,10 +9,12 @@ namespace ondrel {
 
 // Whether the engine can run on these parameters; called by the run after it has set
 // FoverRT, scanSign, the signed Estep and the potential axis, before anything is stored.
+// A refusal names the dialog field and the reason.
 Verdict checkLinearSweep(const AppState& state);
 
 // Reads the parameters and X(1..) of the state, writes I(i, 1) of partialCurrent for every
-// simulated step. All work data lives in this call.
+// simulated step: steps 1..pointCount of the stepCount that set the grid (later steps
+// cannot change a stored point). All work data lives in this call.
 void simulateLinearSweep(AppState& state);
 
 }  // namespace ondrel
