@@ -384,9 +384,13 @@ Verdict checkLinearSweep(const AppState& state) {
             return refuse("Electrode: choose Planar, Spherical or Cylindrical.");
     }
 
-    for (int j = 1; j <= shape.transfers; ++j)
-        if (state.nElectrons[static_cast<std::size_t>(j)] <= 0)
+    for (int j = 1; j <= shape.transfers; ++j) {
+        const auto i = static_cast<std::size_t>(j);
+        if (state.nElectrons[i] <= 0)
             return refuse(reactionField("n", j) + ": must be 1 or more for a reaction of the mechanism.");
+        // A negative rate constant can make the flux divisor vanish.
+        if (state.ks[i] < 0.0) return refuse(reactionField("ks (cm/s)", j) + ": must not be negative.");
+    }
 
     for (int r = 1; r <= shape.homogeneous; ++r) {
         const auto i = static_cast<std::size_t>(r);

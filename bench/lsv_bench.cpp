@@ -1,0 +1,87 @@
+// Speed of the LSV engine: the default run and a 2000-step cyclic run of mechanism 12, per box update.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "params/readers.h"
+#include "simulation/lsv_engine.h"
+#include "simulation/run.h"
+#include "support/fakes.h"
+
+namespace ondrel {
+namespace {
+
+using Edit = std::function<void(ExperimentalSettings&)>;
+
+// The state as Run > Simulate leaves it, ready for the engine to be run again on it.
+AppState preparedState(int mechanism, const Edit& edit) {
+    AppState state;
+    ExperimentalSettings dialog;
+    if (edit) edit(dialog);
+    readTechniqueAndMechanism(MechanismSettings{Technique::LSV, mechanism, 1}, state);
+    readExperimentalParameters(dialog, state, '.');
+    testing::FakeTextOutput out;
+    testing::FakeWorkspace workspace;
+    runSimulation(state, false, out, workspace);
+    return state;
+}
+
+// Box updates of one run: steps × species × active boxes.
+double boxUpdates(const AppState& state) {
+    const LinearSweepSetup setup = setUpLinearSweep(state);
+    const int steps = std::min<int>(setup.stepCount, state.pointCount);
+    double updates = 0.0;
+    for (int i = 1; i <= steps; ++i) updates += static_cast<double>(state.speciesCount) * activeBoxes(i);
+    return updates;
+}
+
+void engineRun(benchmark::State& bench, int mechanism, const Edit& edit) {
+    AppState state = preparedState(mechanism, edit);
+    if (checkLinearSweep(state)) {
+        bench.SkipWithError("the engine refuses these parameters");
+        return;
+    }
+    for (auto _ : bench) {
+        simulateLinearSweep(state);
+        benchmark::DoNotOptimize(state.I(1, 1));
+        benchmark::ClobberMemory();
+    }
+    const double updates = boxUpdates(state);
+    bench.counters["box_updates"] = updates;
+    // Seconds per box update, printed with an SI prefix (n for nanoseconds).
+    bench.counters["time_per_box_update"] = benchmark::Counter(
+        updates, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_LinearSweepDefault(benchmark::State& bench) { engineRun(bench, 1, {}); }
+BENCHMARK(BM_LinearSweepDefault);
+
+void BM_LinearSweepMechanism12Cyclic2000Steps(benchmark::State& bench) {
+    engineRun(bench, 12, [](ExperimentalSettings& d) {
+        d.scan = ScanKind::Cyclic;
+        d.Estart = "-0.5";
+        d.Eend = "0.499";
+        d.Estep = "0.001";
+        d.C[3] = "5e-4";
+        d.kf[1] = "5";
+        d.kf[2] = "2";
+        d.Eze[2] = "-0.1";
+    });
+}
+BENCHMARK(BM_LinearSweepMechanism12Cyclic2000Steps);
+
+// The whole default Run > Simulate after the dialogs are read: engine, totals, store.
+void BM_SimulationRunDefault(benchmark::State& bench) {
+    AppState state = preparedState(1, {});
+    testing::FakeTextOutput out;
+    testing::FakeWorkspace workspace;
+    for (auto _ : bench) {
+        runSimulation(state, false, out, workspace);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SimulationRunDefault);
+
+}  // namespace
+}  // namespace ondrel
