@@ -92,13 +92,13 @@ PixelMapping::PixelMapping(const PlotScene& scene, int width, int height)
       yScale_(height / (scene.top - scene.bottom)) {}
 
 std::optional<int> PixelMapping::column(double x) const {
-    const double px = std::floor((x - left_) * xScale_);
+    const double px = std::round((x - left_) * xScale_);
     if (!(std::fabs(px) <= kLimit)) return std::nullopt;  // also NaN
     return static_cast<int>(px);
 }
 
 std::optional<int> PixelMapping::row(double y) const {
-    const double py = std::floor((top_ - y) * yScale_);
+    const double py = std::round((top_ - y) * yScale_);
     if (!(std::fabs(py) <= kLimit)) return std::nullopt;
     return static_cast<int>(py);
 }

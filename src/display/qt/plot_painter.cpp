@@ -7,61 +7,41 @@
 #include <QPalette>
 #include <vector>
 
+#include "display/plot_raster.h"
 #include "platform/qt/window_font.h"
 
 namespace ondrel::qt {
 
 namespace {
 
-// Draws lines the way the pixels of one outline or polyline must meet: each segment covers its
-// start pixel and stops before its end pixel, so a shared corner is drawn once; a segment
-// of no length draws nothing.
+// The pen: pixels set in the not-merge-pen mode, NOT(pen OR destination), which is
+// (NOT pen) AND (NOT destination); on a device without raster operations, plainly.
 class Pen {
 public:
     Pen(QPainter& painter, const PlotColours& colours) : p_(painter) {
-        solid_ = QPen(colours.ink, 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        dashed_ = solid_;
-        dashed_.setStyle(Qt::DashLine);
+        pen_ = QPen(colours.ink, 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         const QPaintEngine* engine = painter.paintEngine();
         rop_ = engine && engine->hasFeature(QPaintEngine::RasterOpModes);
     }
 
-    void begin(bool dashed = false) {
-        p_.setPen(dashed ? dashed_ : solid_);
-        p_.setBrush(Qt::NoBrush);
+    // Sets the pixels, one after the other: a pixel listed twice returns to what it was.
+    void set(const std::vector<Pixel>& pixels) {
+        if (pixels.empty()) return;
+        points_.clear();
+        points_.reserve(pixels.size());
+        for (const Pixel& px : pixels) points_.emplace_back(px.x, px.y);
+        p_.setPen(pen_);
         p_.setRenderHint(QPainter::Antialiasing, false);
-        // NOT(pen OR destination) = (NOT pen) AND (NOT destination).
         if (rop_) p_.setCompositionMode(QPainter::RasterOp_NotSourceAndNotDestination);
+        p_.drawPoints(points_.data(), static_cast<int>(points_.size()));
+        p_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    void end() { p_.setCompositionMode(QPainter::CompositionMode_SourceOver); }
-
-    void segment(Pixel a, Pixel b) {
-        if (a == b) return;
-        p_.drawLine(QPoint(a.x, a.y), QPoint(b.x, b.y));
-    }
-    void pixel(Pixel a) { p_.drawPoint(QPoint(a.x, a.y)); }
-
-    // The outline from column x0 to x1 and row y0 to y1 (inclusive), every pixel once.
-    void outline(int x0, int y0, int x1, int y1) {
-        if (x0 > x1) std::swap(x0, x1);
-        if (y0 > y1) std::swap(y0, y1);
-        if (x0 == x1 || y0 == y1) {  // a line or a dot: covered end to end
-            segment({x0, y0}, {x1, y1});
-            pixel({x1, y1});
-            return;
-        }
-        segment({x0, y0}, {x1, y0});
-        segment({x1, y0}, {x1, y1});
-        segment({x1, y1}, {x0, y1});
-        segment({x0, y1}, {x0, y0});
-    }
-
-    QPainter& painter() { return p_; }
 
 private:
     QPainter& p_;
-    QPen solid_, dashed_;
+    QPen pen_;
     bool rop_ = false;
+    std::vector<QPoint> points_;
 };
 
 void text(QPainter& p, const QFontMetrics& fm, Pixel at, const std::string& s, const QColor& ink) {
@@ -87,17 +67,18 @@ bool drawPlot(QPainter& painter, QSize size, const PlotScene& scene, const PlotC
     clearPlot(painter, size, colours);
     const bool done = [&] {
         const PixelMapping map(scene, size.width(), size.height());
+        const PixelRaster raster(size.width(), size.height());
         Pen pen(painter, colours);
         painter.setFont(windowFont());
         const QFontMetrics fm = painter.fontMetrics();
+        std::vector<Pixel> pixels;
 
         // The frame.
         const auto a = map.map(scene.frameTopLeft);
         const auto b = map.map(scene.frameBottomRight);
         if (!a || !b) return false;
-        pen.begin();
-        pen.outline(a->x, a->y, b->x, b->y);
-        pen.end();
+        raster.outline(a->x, a->y, b->x, b->y, pixels);
+        pen.set(pixels);
 
         // The six labels, written normally.
         for (const PlotText& label : scene.labels) {
@@ -112,46 +93,51 @@ bool drawPlot(QPainter& painter, QSize size, const PlotScene& scene, const PlotC
             const auto to = map.map({scene.width, scene.zeroY});
             const auto at = map.map(scene.zeroLabel.at);
             if (!from || !to || !at) return false;
-            pen.begin(true);
-            pen.segment(*from, *to);
-            pen.end();
+            pixels.clear();
+            raster.dashedLine(*from, *to, pixels);
+            pen.set(pixels);
             text(painter, fm, *at, scene.zeroLabel.text, colours.ink);
         }
 
         // The curves, in order, all in the one ink.
-        std::vector<QPoint> points;
         for (const PlotCurve& curve : scene.curves) {
             if (curve.style < 1 || curve.style > 3) continue;
-            points.clear();
-            for (const WorldPoint& w : curve.points) {
-                const auto px = map.map(w);
-                if (!px) return false;
-                points.emplace_back(px->x, px->y);
-            }
-            pen.begin();
+            pixels.clear();
             if (curve.style == 1) {
-                painter.drawPoints(points.data(), static_cast<int>(points.size()));
+                for (const WorldPoint& w : curve.points) {
+                    const auto px = map.map(w);
+                    if (!px) return false;
+                    raster.pixel(*px, pixels);
+                }
             } else if (curve.style == 2) {
-                const int step = std::max(scene.markerStep, 1);
-                for (std::size_t i = 0; i < curve.points.size(); i += static_cast<std::size_t>(step)) {
+                // Squares 0.01 W by 0.01 H centred on every markerStep-th point.
+                const auto step = static_cast<std::size_t>(std::max(scene.markerStep, 1));
+                for (std::size_t i = 0; i < curve.points.size(); i += step) {
                     const WorldPoint& w = curve.points[i];
                     const double x0 = w.x - 0.5 * scene.squareWidth;
                     const double y0 = w.y - 0.5 * scene.squareHeight;
                     const auto lowerLeft = map.map({x0, y0});
                     const auto upperRight = map.map({x0 + scene.squareWidth, y0 + scene.squareHeight});
                     if (!lowerLeft || !upperRight) return false;
-                    pen.outline(lowerLeft->x, upperRight->y, upperRight->x, lowerLeft->y);
+                    raster.outline(lowerLeft->x, upperRight->y, upperRight->x, lowerLeft->y, pixels);
                 }
-            } else if (!points.empty()) {
-                // A pixel at the first point, then each segment up to and including the next
-                // point: drawn backwards, so that every segment stops before the pixel that
-                // the one before it (or the first pixel) has already set.
-                pen.pixel({points.front().x(), points.front().y()});
-                std::vector<QPoint> backwards(points.rbegin(), points.rend());
-                if (backwards.size() > 1)
-                    painter.drawPolyline(backwards.data(), static_cast<int>(backwards.size()));
+            } else if (!curve.points.empty()) {
+                // A pixel at the first point, then a segment to each next point; each segment
+                // leaves out its start, which the pixel or the segment before has set.
+                auto previous = map.map(curve.points.front());
+                if (!previous) return false;
+                raster.pixel(*previous, pixels);
+                for (std::size_t i = 1; i < curve.points.size(); ++i) {
+                    const auto next = map.map(curve.points[i]);
+                    if (!next) {
+                        pen.set(pixels);
+                        return false;
+                    }
+                    raster.line(*previous, *next, false, pixels);
+                    previous = next;
+                }
             }
-            pen.end();
+            pen.set(pixels);
         }
         return true;
     }();
