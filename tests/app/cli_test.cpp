@@ -109,6 +109,13 @@ TEST(Cli, ARefusedCommandEndsTheCallWithItsMessage) {
     EXPECT_NE(c.err.find("Error: No data!\n"), std::string::npos);  // the plot after it found nothing
 }
 
+TEST(Cli, APlotThatCannotReadItsLimitsEndsTheCall) {
+    const Call c = run({"technique=DPV", "yaxis=1e999:1", "simulate", "find-peak"});
+    EXPECT_EQ(c.status, kCliRefused);
+    EXPECT_EQ(c.out.size(), 2u);  // the run's lines; Find Peak did not run
+    EXPECT_EQ(c.err, "Y min: \"1e999\" lies beyond the range of a number.\n");
+}
+
 TEST(Cli, NoDataIsReportedWithoutFailing) {
     const Call c = run({"plot", "find-peak", "next-curve"});
     EXPECT_EQ(c.status, kCliDone);

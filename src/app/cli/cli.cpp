@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "app/commands.h"
-#include "display/axis_limits.h"
 #include "display/plot_options.h"
+#include "display/plot_scene.h"
 
 namespace ondrel {
 
@@ -59,24 +59,37 @@ private:
     std::optional<std::string> take() { return std::exchange(path, std::nullopt); }
 };
 
-// A plot without a window: the Option dialog read into the state and the axis limits computed,
-// so that Find Peak sees what a plot leaves. A zero range is reported as the window would.
+// Notes whether a warning went by: the plot shows a refusal of the Option dialog that way.
+class NotingMessageBox : public platform::MessageBox {
+public:
+    explicit NotingMessageBox(platform::MessageBox& inner) : inner_(inner) {}
+    void show(std::string_view text, platform::MessageIcon icon) override {
+        warned = warned || icon == platform::MessageIcon::Warning;
+        inner_.show(text, icon);
+    }
+    bool warned = false;
+
+private:
+    platform::MessageBox& inner_;
+};
+
+// A plot without a window: the same preparation as the Plot window's (the Option dialog read
+// into the state, the axis limits that Find Peak then sees, "Error: No data!" for a zero
+// range), keeping the scene a drawing would show.
 class CliWorkspace : public platform::Workspace {
 public:
     CliWorkspace(AppState& state, DialogValues& dialogs, platform::MessageBox& messages)
         : state_(state), dialogs_(dialogs), messages_(messages) {}
 
     void plotCurves() override {
-        if (auto refusal = readPlotOptions(dialogs_.options(), state_)) {
-            messages_.show(refusal->message, platform::MessageIcon::Warning);
-            refused = true;
-            return;
-        }
-        if (computeAxisLimits(state_).noData) messages_.show("Error: No data!", platform::MessageIcon::Question);
+        NotingMessageBox noting(messages_);
+        scene = preparePlot(state_, dialogs_.options(), noting);
+        refused = noting.warned;
     }
     void enableDisplayAndAnalysis() override {}
 
-    bool refused = false;  // the last plot could not read the Option dialog
+    std::optional<PlotScene> scene;  // empty when the last plot drew nothing
+    bool refused = false;            // the last plot could not read the Option dialog
 
 private:
     AppState& state_;
