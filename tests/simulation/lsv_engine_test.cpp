@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "params/readers.h"
@@ -295,6 +296,30 @@ TEST(LinearSweepMechanisms, LaterSpeciesSeeTheNewValuesOfEarlierOnes) {
     EXPECT_FALSE(Near(forwardPeak(twelve).current, peak, 0.01));
 }
 
+// A dimerisation runs at kf·C², so in concentrations relative to C the chemistry depends on kf·C
+// alone (and a Keq in 1/M on Keq·C): twice the concentrations with half the constants give twice
+// the current at every point.
+TEST(LinearSweepMechanisms, DimerisationDependsOnRateTimesConcentration) {
+    for (const int mechanism : {5, 7, 9}) {
+        SCOPED_TRACE(mechanism);
+        auto run = [&](const char* C, const char* kf, const char* Keq) {
+            return simulated(mechanism, cyclic([&](ExperimentalSettings& d) {
+                                 d.C[1] = C;
+                                 d.C[2] = mechanism == 5 ? C : "0";  // 2A = B needs B for any current
+                                 d.kf[1] = kf;
+                                 d.Keq[1] = Keq;
+                             }));
+        };
+        const AppState base = run("1e-3", "2e4", "1e4");
+        const AppState doubled = run("2e-3", "1e4", "5e3");
+        const AppState still = run("1e-3", "0", "1e4");
+        const double peak = forwardPeak(base).current;
+        EXPECT_FALSE(Near(forwardPeak(still).current, peak, 0.02));  // the chemistry matters
+        for (int i = 1; i <= base.pointCount; ++i)
+            ASSERT_TRUE(Near(doubled.Y(i, 1), 2.0 * base.Y(i, 1), 0.0, 1e-9 * peak)) << "point " << i;
+    }
+}
+
 // The work data belongs to one run: a run after a different one gives the curve of a fresh start.
 TEST(LinearSweepMechanisms, RunsDoNotLeakIntoEachOther) {
     const AppState fresh = simulated(1);
@@ -536,6 +561,36 @@ TEST(LinearSweepTheory, PeakScalesWithRootScanRateAndWithConcentration) {
     EXPECT_TRUE(Near(peak("1", "3e-2") / base, 30.0, 1e-12));
 }
 
+// With unequal diffusion coefficients the reversible wave sits at E1/2 = E0 + (RT/2nF)·ln(D_A/D_B)
+// measured in the direction of the sweep, with the peak of species A alone. Species A is the
+// fastest in one case and the slowest in the other, so that the grid is set by either.
+TEST(LinearSweepTheory, UnequalDiffusionMovesTheHalfWavePotential) {
+    struct Case {
+        double DA, DB;
+        bool downward;
+    };
+    const double f = kFaraday / (kGas * k25C);
+    for (const Case& c : {Case{1e-5, 2.5e-6, false}, Case{1e-5, 2.5e-6, true}, Case{2.5e-6, 1e-5, false},
+                          Case{2.5e-6, 1e-5, true}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "D_A " << c.DA << " D_B " << c.DB << (c.downward ? " down" : " up"));
+        auto peak = [&](double DA, double DB) {
+            return forwardPeak(simulated(1, [&](ExperimentalSettings& d) {
+                d.Estep = "0.001";
+                d.D[1] = text(DA);
+                d.D[2] = text(DB);
+                if (c.downward) std::swap(d.Estart, d.Eend);
+            }));
+        };
+        const double direction = c.downward ? -1.0 : 1.0;
+        const Extreme equal = peak(c.DA, c.DA);
+        const Extreme unequal = peak(c.DA, c.DB);
+        EXPECT_TRUE(Near(direction * (unequal.potential - equal.potential), std::log(c.DA / c.DB) / (2.0 * f),
+                         0.0, 0.001 + 1e-9));
+        EXPECT_TRUE(Near(unequal.current, randlesSevcik(1, 1.0, 1e-3, 1.0, c.DA), 0.005));
+    }
+}
+
 // A reversible couple's cyclic peaks lie 2.218·RT/nF apart, 57/n mV at 25 °C, measurable to one step.
 TEST(LinearSweepTheory, ReversiblePeakSeparation) {
     struct Case {
@@ -583,6 +638,29 @@ TEST(LinearSweepTheory, SeparatedTwoStepWavesAreEquallyHigh) {
     EXPECT_LT(std::fabs(coarse), 0.05);
     EXPECT_LT(std::fabs(fine), 0.02);
     EXPECT_TRUE(Near(fine / coarse, 1.0 / std::sqrt(5.0), 0.1));
+}
+
+// A fast irreversible dimerisation of the product, A + ne = B, 2B = C, moves the peak ahead of
+// the sweep by RT/3F per e-fold of kf·C, 19.7 mV a decade (Nadjo and Savéant); a first-order
+// follow-up would move it by RT/2F. Measured here from λ = kf·C/(f·v) = 5 to 20, where the
+// chemistry is fast but still resolved by the grid of 0.5 mV steps.
+TEST(LinearSweepTheory, DimerisationMovesThePeakByRTOver3FPerEFold) {
+    const double f = kFaraday / (kGas * k25C);
+    auto peakPotential = [&](double lambda) {
+        char kf[32];
+        std::snprintf(kf, sizeof kf, "%.17g", lambda * f / 1e-3);
+        return forwardPeak(simulated(7,
+                                     [&](ExperimentalSettings& d) {
+                                         d.Estart = "-0.25";
+                                         d.Eend = "0.15";
+                                         d.Estep = "0.0005";
+                                         d.kf[1] = kf;
+                                         d.Keq[1] = "1e12";
+                                     }))
+            .potential;
+    };
+    const double shift = peakPotential(5.0) - peakPotential(20.0);
+    EXPECT_TRUE(Near(shift, std::log(4.0) / (3.0 * f), 0.1)) << shift;
 }
 
 // Nicholson and Shain: at a sphere of radius r0 the reversible peak exceeds the planar one by
