@@ -417,6 +417,15 @@ Verdict checkLinearSweep(const AppState& state) {
     return checkElectrodeKinetics(state, shape, steps);
 }
 
+ElectrodeRates linearSweepRates(const AppState& state, const LinearSweepSetup& setup, int reaction,
+                                double E) {
+    const TransferFactors t =
+        transferFactors(state, setup, kShapes[static_cast<std::size_t>(state.mechanismIndex)]);
+    ElectrodeRates rates;
+    electrodeRates(E, reaction, t, setup, rates.forward, rates.backward);
+    return rates;
+}
+
 void simulateLinearSweep(AppState& state) {
     LinearSweepWork w;
     w.setup = setUpLinearSweep(state);

@@ -12,6 +12,14 @@ namespace ondrel {
 // A refusal names the dialog field and the reason.
 Verdict checkLinearSweep(const AppState& state);
 
+// The Butler–Volmer rate constants per step of electron-transfer reaction j (in widths of box 1)
+// at the potential E: towards the second species of its pair (forward) and back.
+struct ElectrodeRates {
+    double forward = 0.0;
+    double backward = 0.0;
+};
+ElectrodeRates linearSweepRates(const AppState& state, const LinearSweepSetup& setup, int reaction, double E);
+
 // Reads the parameters and X(1..) of the state, writes I(i, 1) of partialCurrent for every
 // simulated step: steps 1..pointCount of the stepCount that set the grid (later steps
 // cannot change a stored point). All work data lives in this call.

@@ -31,7 +31,7 @@ using Edit = std::function<void(ExperimentalSettings&)>;
     return Near(actual, quoted, 0.0, lastDigit / 2.0);
 }
 
-struct Desk {
+struct Session {
     AppState state;
     testing::FakeTextOutput out;
     testing::FakeWorkspace workspace;
@@ -47,7 +47,7 @@ struct Desk {
 };
 
 AppState simulated(int mechanism, const Edit& edit = {}) {
-    Desk desk;
+    Session desk;
     const Verdict v = desk.simulate(mechanism, edit);
     EXPECT_FALSE(v.has_value()) << v->message;
     return desk.state;
@@ -236,13 +236,49 @@ INSTANTIATE_TEST_SUITE_P(
                       {1, {}}}),
     caseName<SameCurveCase>);
 
-// In A = B, B + ne = C and 2A = B, B + ne = C the current carries C of species B: none, no current,
-// however much B the chemical step makes.
-TEST(LinearSweepMechanisms, PrecedingReactionWithoutBGivesNoCurrent) {
-    for (const int mechanism : {4, 5}) {
-        SCOPED_TRACE(mechanism);
-        const AppState s = simulated(mechanism, cyclic(kf1("10")));
+// No current at any point: without electrode kinetics (ks = 0), and in A = B, B + ne = C and
+// 2A = B, B + ne = C without B, since their current carries C of species B however much B the
+// chemical step makes.
+TEST(LinearSweepMechanisms, NoCurrent) {
+    const Simulation cases[] = {
+        {1, [](ExperimentalSettings& d) { d.ks[1] = "0"; }}, {4, kf1("10")}, {5, kf1("10")}};
+    for (const Simulation& c : cases) {
+        SCOPED_TRACE(c.mechanism);
+        const AppState s = simulated(c.mechanism, cyclic(c.edit));
         for (int i = 1; i <= s.pointCount; ++i) ASSERT_EQ(s.Y(i, 1), 0.0) << "point " << i;
+    }
+}
+
+// Butler–Volmer per step: both rates equal ks·δt/Δx₁, 1.5e5 here, at E0, and their ratio is
+// the Nernst factor e^(nf(E − E0)) in the direction of the sweep, whatever alpha.
+TEST(LinearSweepMechanisms, ElectrodeRatesAreButlerVolmer) {
+    struct Case {
+        const char* name;
+        const char* alpha;
+        const char* n;
+        bool downward;
+    };
+    for (const Case& c : {Case{"symmetric", "0.5", "1", false}, Case{"skewed", "0.3", "1", false},
+                          Case{"two electrons", "0.5", "2", false}, Case{"downward", "0.7", "1", true}}) {
+        SCOPED_TRACE(c.name);
+        const AppState s = simulated(1, [&](ExperimentalSettings& d) {
+            d.alph[1] = c.alpha;
+            d.NEL[1] = c.n;
+            d.Eze[1] = "0.05";
+            if (c.downward) std::swap(d.Estart, d.Eend);
+        });
+        const LinearSweepSetup setup = setUpLinearSweep(s);
+        const ElectrodeRates atE0 = linearSweepRates(s, setup, 1, 0.05);
+        EXPECT_TRUE(Near(atE0.forward, setup.hetRate[1], 1e-15));
+        EXPECT_TRUE(Near(atE0.backward, setup.hetRate[1], 1e-15));
+        EXPECT_TRUE(Quoted(atE0.forward, 1.5e5, 1e4));
+        const double f = s.FoverRT;
+        const double direction = c.downward ? -1.0 : 1.0;
+        for (const double E : {-0.2, 0.0, 0.1, 0.25}) {
+            const ElectrodeRates r = linearSweepRates(s, setup, 1, E);
+            EXPECT_TRUE(
+                Near(r.forward / r.backward, std::exp(direction * std::atof(c.n) * f * (E - 0.05)), 1e-12));
+        }
     }
 }
 
@@ -323,7 +359,7 @@ TEST(LinearSweepMechanisms, DimerisationDependsOnRateTimesConcentration) {
 // The work data belongs to one run: a run after a different one gives the curve of a fresh start.
 TEST(LinearSweepMechanisms, RunsDoNotLeakIntoEachOther) {
     const AppState fresh = simulated(1);
-    Desk desk;
+    Session desk;
     ASSERT_FALSE(desk.simulate(12, cyclic([](ExperimentalSettings& d) {
                                    d.C[3] = "2e-3";
                                    d.kf[1] = "20";
@@ -349,7 +385,7 @@ class Refused : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refused, NamesTheFieldAndChangesNothing) {
     const RefusalCase& c = GetParam();
-    Desk desk;
+    Session desk;
     ASSERT_FALSE(desk.simulate(6, cyclic(kf1("10"))).has_value());  // a stored curve to keep
 
     ExperimentalSettings dialog;
@@ -467,7 +503,7 @@ class Accepted : public ::testing::TestWithParam<AcceptedCase> {};
 // Inputs next to a refusal, or outside what the mechanism uses, run and store finite currents.
 TEST_P(Accepted, RunsWithFiniteCurrents) {
     const AcceptedCase& c = GetParam();
-    Desk desk;
+    Session desk;
     const Verdict v = desk.simulate(c.mechanism, c.edit);
     ASSERT_FALSE(v.has_value()) << v->message;
     for (int i = 1; i <= desk.state.pointCount; ++i) ASSERT_TRUE(std::isfinite(desk.state.Y(i, 1))) << i;
@@ -492,7 +528,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A chemical step far faster than one per time step makes the explicit scheme overshoot; the
 // curve that results is stored only if every current is a number.
 TEST(LinearSweepRefusals, OvershootingChemistryNeverStoresNonFiniteCurrents) {
-    Desk desk;
+    Session desk;
     ASSERT_FALSE(desk.simulate(1).has_value());
     const AppState before = desk.state;
     if (desk.simulate(6, kf1("1e9")).has_value()) {
