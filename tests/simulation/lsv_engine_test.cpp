@@ -47,10 +47,10 @@ struct Session {
 };
 
 AppState simulated(int mechanism, const Edit& edit = {}) {
-    Session desk;
-    const Verdict v = desk.simulate(mechanism, edit);
+    Session session;
+    const Verdict v = session.simulate(mechanism, edit);
     EXPECT_FALSE(v.has_value()) << v->message;
-    return desk.state;
+    return session.state;
 }
 
 Edit cyclic(const Edit& edit = {}) {
@@ -359,15 +359,17 @@ TEST(LinearSweepMechanisms, DimerisationDependsOnRateTimesConcentration) {
 // The work data belongs to one run: a run after a different one gives the curve of a fresh start.
 TEST(LinearSweepMechanisms, RunsDoNotLeakIntoEachOther) {
     const AppState fresh = simulated(1);
-    Session desk;
-    ASSERT_FALSE(desk.simulate(12, cyclic([](ExperimentalSettings& d) {
+    Session session;
+    ASSERT_FALSE(session
+                     .simulate(12, cyclic([](ExperimentalSettings& d) {
                                    d.C[3] = "2e-3";
                                    d.kf[1] = "20";
                                    d.kf[2] = "5";
                                }))
                      .has_value());
-    ASSERT_FALSE(desk.simulate(1).has_value());
-    for (int i = 1; i <= fresh.pointCount; ++i) ASSERT_EQ(desk.state.Y(i, 1), fresh.Y(i, 1)) << "point " << i;
+    ASSERT_FALSE(session.simulate(1).has_value());
+    for (int i = 1; i <= fresh.pointCount; ++i)
+        ASSERT_EQ(session.state.Y(i, 1), fresh.Y(i, 1)) << "point " << i;
 }
 
 // --- Refusals -----------------------------------------------------------------------------------
@@ -385,25 +387,25 @@ class Refused : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refused, NamesTheFieldAndChangesNothing) {
     const RefusalCase& c = GetParam();
-    Session desk;
-    ASSERT_FALSE(desk.simulate(6, cyclic(kf1("10"))).has_value());  // a stored curve to keep
+    Session session;
+    ASSERT_FALSE(session.simulate(6, cyclic(kf1("10"))).has_value());  // a stored curve to keep
 
     ExperimentalSettings dialog;
     if (c.edit) c.edit(dialog);
-    readTechniqueAndMechanism(MechanismSettings{Technique::LSV, c.mechanism, 1}, desk.state);
-    ASSERT_FALSE(readExperimentalParameters(dialog, desk.state, '.').has_value());
-    if (c.afterReading) c.afterReading(desk.state);
-    const AppState before = desk.state;
-    desk.out.lines.clear();
-    const int plots = desk.workspace.plots;
+    readTechniqueAndMechanism(MechanismSettings{Technique::LSV, c.mechanism, 1}, session.state);
+    ASSERT_FALSE(readExperimentalParameters(dialog, session.state, '.').has_value());
+    if (c.afterReading) c.afterReading(session.state);
+    const AppState before = session.state;
+    session.out.lines.clear();
+    const int plots = session.workspace.plots;
 
-    const Verdict v = runSimulation(desk.state, false, desk.out, desk.workspace);
+    const Verdict v = runSimulation(session.state, false, session.out, session.workspace);
     ASSERT_TRUE(v.has_value());
     EXPECT_EQ(v->message.rfind(c.field, 0), 0u) << v->message;
     EXPECT_NE(v->message.find(c.alsoSays), std::string::npos) << v->message;
-    EXPECT_EQ(testing::firstDifference(before, desk.state), "");
-    EXPECT_TRUE(desk.out.lines.empty());
-    EXPECT_EQ(desk.workspace.plots, plots);
+    EXPECT_EQ(testing::firstDifference(before, session.state), "");
+    EXPECT_TRUE(session.out.lines.empty());
+    EXPECT_EQ(session.workspace.plots, plots);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -503,10 +505,11 @@ class Accepted : public ::testing::TestWithParam<AcceptedCase> {};
 // Inputs next to a refusal, or outside what the mechanism uses, run and store finite currents.
 TEST_P(Accepted, RunsWithFiniteCurrents) {
     const AcceptedCase& c = GetParam();
-    Session desk;
-    const Verdict v = desk.simulate(c.mechanism, c.edit);
+    Session session;
+    const Verdict v = session.simulate(c.mechanism, c.edit);
     ASSERT_FALSE(v.has_value()) << v->message;
-    for (int i = 1; i <= desk.state.pointCount; ++i) ASSERT_TRUE(std::isfinite(desk.state.Y(i, 1))) << i;
+    for (int i = 1; i <= session.state.pointCount; ++i)
+        ASSERT_TRUE(std::isfinite(session.state.Y(i, 1))) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -518,6 +521,11 @@ INSTANTIATE_TEST_SUITE_P(
                          d.Eend = "0.499";
                          d.Estep = "0.001";
                      })},
+        AcceptedCase{"StartEqualsEnd", 1,
+                     [](ExperimentalSettings& d) {
+                         d.Estart = "0.1";
+                         d.Eend = "0.1";
+                     }},
         AcceptedCase{"UnusedSpeciesWithoutD", 1, [](ExperimentalSettings& d) { d.D[3] = "0"; }},
         AcceptedCase{"UnusedReactionWithoutElectrons", 1, [](ExperimentalSettings& d) { d.NEL[2] = "0"; }},
         AcceptedCase{"PlanarWithoutArea", 1, [](ExperimentalSettings& d) { d.ARE = "0"; }},
@@ -528,13 +536,13 @@ INSTANTIATE_TEST_SUITE_P(
 // A chemical step far faster than one per time step makes the explicit scheme overshoot; the
 // curve that results is stored only if every current is a number.
 TEST(LinearSweepRefusals, OvershootingChemistryNeverStoresNonFiniteCurrents) {
-    Session desk;
-    ASSERT_FALSE(desk.simulate(1).has_value());
-    const AppState before = desk.state;
-    if (desk.simulate(6, kf1("1e9")).has_value()) {
-        for (int i = 1; i <= before.pointCount; ++i) ASSERT_EQ(desk.state.Y(i, 1), before.Y(i, 1));
+    Session session;
+    ASSERT_FALSE(session.simulate(1).has_value());
+    const AppState before = session.state;
+    if (session.simulate(6, kf1("1e9")).has_value()) {
+        for (int i = 1; i <= before.pointCount; ++i) ASSERT_EQ(session.state.Y(i, 1), before.Y(i, 1));
     } else {
-        for (int i = 1; i <= desk.state.pointCount; ++i) ASSERT_TRUE(std::isfinite(desk.state.Y(i, 1)));
+        for (int i = 1; i <= session.state.pointCount; ++i) ASSERT_TRUE(std::isfinite(session.state.Y(i, 1)));
     }
 }
 
