@@ -69,8 +69,9 @@ struct Pixel {
 
 // The mapping of the scene's user coordinates onto a client area of width x height pixels:
 // the window's left edge is column 0 and its top edge row 0, and a point goes to the nearest
-// column and row, halves away from zero (so the right and bottom edges fall just outside the area). Empty for a
-// coordinate that is not a number or lies beyond the drawing range (the plot then ends quietly).
+// column and row, halves away from zero (so the right and bottom edges fall just outside the
+// area). Empty for a coordinate that is not a number or lies beyond the drawing range (the
+// plot then ends quietly).
 class PixelMapping {
 public:
     PixelMapping(const PlotScene& scene, int width, int height);

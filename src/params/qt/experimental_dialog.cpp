@@ -22,7 +22,7 @@ std::string text(const QLineEdit* box) { return box->text().toStdString(); }
 QLineEdit* box(const QString& name) {
     auto* edit = new QLineEdit;
     edit->setObjectName(name);
-    edit->setMinimumWidth(56);
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-0.00000")) + 12);
     return edit;
 }
 
@@ -69,6 +69,7 @@ ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Di
         pGrid->addWidget(label(QString::fromUtf8(fields[i].caption)), i % 6, column);
         pGrid->addWidget(*fields[i].box, i % 6, column + 1);
     }
+    pGrid->setColumnStretch(4, 1);
 
     // Frames "Scan" and "Electrode".
     auto* scan = new QGroupBox(QStringLiteral("Scan"));
@@ -97,6 +98,7 @@ ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Di
             }
         }
         grid->setRowStretch(static_cast<int>(rowCaptions.size()) + 1, 1);
+        grid->setColumnStretch(static_cast<int>(boxNames.size()) + 1, 1);
         return frame;
     };
     const QStringList reactions{QStringLiteral("Reaction 1"), QStringLiteral("Reaction 2"), QStringLiteral("Reaction 3")};
@@ -215,6 +217,7 @@ void ExperimentalDialog::showRows(int electronTransfers, int homogeneous, int sp
     setRows(heter_, electronTransfers);
     setRows(homo_, homogeneous);
     setRows(specie_, species);
+    adjustSize();  // no gaps where hidden rows stood
 }
 
 bool ExperimentalDialog::event(QEvent* event) {
