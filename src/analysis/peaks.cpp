@@ -80,8 +80,12 @@ void findPeaks(AppState& state, platform::TextOutput& result) {
                                  .text("Ip = ")
                                  .number(s.peakCurrent(p, k)));
         if (overflow)
-            result.printLine(PrintedLine().text("More than").integer(kMaxPeaks).text("peaks: the first")
-                                 .integer(kMaxPeaks).text("are listed."));
+            result.printLine(PrintedLine()
+                                 .text("More than")
+                                 .integer(kMaxPeaks)
+                                 .text("peaks: the first")
+                                 .integer(kMaxPeaks)
+                                 .text("are listed."));
 
         if (s.methodCode == kMethodLSV && s.scanCycles == 1.0 && s.peakCount == 2) {
             const double Ip1 = s.peakCurrent(1, k);

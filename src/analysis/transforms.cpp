@@ -22,8 +22,8 @@ Verdict beyondRange(const char* command) {
 
 Verdict tooShort(const char* command, int needed, int points) {
     return refuse(std::string(command) + ": the current curve has " + std::to_string(points) +
-                  (points == 1 ? " point" : " points") + "; it needs at least " +
-                  std::to_string(needed) + ".");
+                  (points == 1 ? " point" : " points") + "; it needs at least " + std::to_string(needed) +
+                  ".");
 }
 
 Verdict equalFirstPotentials(const char* command) {
@@ -44,7 +44,8 @@ Verdict differentiateCurve(AppState& state) {
     std::vector<double> W(static_cast<std::size_t>(N) + 1);
     W[1] = (s.Y(2, c) - s.Y(1, c)) / h;
     W[static_cast<std::size_t>(N)] = (s.Y(N, c) - s.Y(N - 1, c)) / h;
-    for (int i = 2; i <= N - 1; ++i) W[static_cast<std::size_t>(i)] = (s.Y(i + 1, c) - s.Y(i - 1, c)) / (2 * h);
+    for (int i = 2; i <= N - 1; ++i)
+        W[static_cast<std::size_t>(i)] = (s.Y(i + 1, c) - s.Y(i - 1, c)) / (2 * h);
     if (!allFinite(W, 1, static_cast<std::size_t>(N))) return beyondRange("Derivative");
 
     for (int i = 1; i <= N; ++i) {
@@ -88,7 +89,8 @@ Verdict semiDifferentiateCurve(AppState& state) {
     // w(j) for j = 1..N-2, the only lags the convolution meets; built once per command.
     std::vector<double> w(static_cast<std::size_t>(N));
     for (int j = 1; j <= N - 2; ++j)
-        w[static_cast<std::size_t>(j)] = (std::sqrt(j + 1.0) - 2 * std::sqrt(static_cast<double>(j))) + std::sqrt(j - 1.0);
+        w[static_cast<std::size_t>(j)] =
+            (std::sqrt(j + 1.0) - 2 * std::sqrt(static_cast<double>(j))) + std::sqrt(j - 1.0);
 
     std::vector<double> y(static_cast<std::size_t>(N) + 1);
     for (int i = 1; i <= N; ++i) y[static_cast<std::size_t>(i)] = s.Y(i, c);

@@ -25,13 +25,15 @@ bool shown(Desk& desk, const Verdict& verdict) {
 void readMechanismDialog(Desk& desk) { readTechniqueAndMechanism(desk.dialogs.mechanism(), desk.state); }
 
 bool readExperimentalDialog(Desk& desk) {
-    return shown(desk, readExperimentalParameters(desk.dialogs.experimental(), desk.state, desk.decimalPoint));
+    return shown(desk,
+                 readExperimentalParameters(desk.dialogs.experimental(), desk.state, desk.decimalPoint));
 }
 
 bool simulate(Desk& desk) {
     readMechanismDialog(desk);
     if (!readExperimentalDialog(desk)) return false;
-    return shown(desk, runSimulation(desk.state, desk.dialogs.options().overlap, desk.result, desk.workspace));
+    return shown(desk,
+                 runSimulation(desk.state, desk.dialogs.options().overlap, desk.result, desk.workspace));
 }
 
 bool nextCurve(Desk& desk) {
@@ -83,7 +85,8 @@ bool saveReport(Desk& desk) { return shown(desk, saveReport(desk.state, desk.fil
 bool exportData(Desk& desk) { return shown(desk, exportData(desk.state, desk.files)); }
 
 bool importData(Desk& desk) {
-    const bool imported = shown(desk, importData(desk.state, desk.dialogs.options().overlap, desk.files, desk.result));
+    const bool imported =
+        shown(desk, importData(desk.state, desk.dialogs.options().overlap, desk.files, desk.result));
     // The plot follows whether or not a file was read: it shows the Option dialog as it is now.
     if (!readOptionDialog(desk)) return false;
     plot(desk);

@@ -46,7 +46,8 @@ bool importData(Desk& desk);         // File > Import Data
 
 // The file commands end silently and return true when their dialog is cancelled; a file that
 // cannot be created, written or read is refused with a message naming it and the reason.
-// Import Data reads the Option dialog and plots afterwards whether or not a file was read.
+// Import Data then reads the Option dialog and plots whether or not a file was read (a refusal
+// of the dialog's limits is shown and ends it before the plot).
 
 // OK of the Mechanism and Experimental dialogs, and the reading before Parameter > Experimental.
 void readMechanismDialog(Desk& desk);

@@ -19,8 +19,8 @@ constexpr std::size_t kLongestToken = 1000;  // far beyond any written number
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n'; }
 
 Verdict readFailure(const std::string& file, int error) {
-    return refuse(std::string(kImport) + ": cannot read \"" + file + "\": " +
-                  std::generic_category().message(error) + ".");
+    return refuse(std::string(kImport) + ": cannot read \"" + file +
+                  "\": " + std::generic_category().message(error) + ".");
 }
 
 Verdict readWholeFile(const std::string& path, std::string& text) {
@@ -71,7 +71,8 @@ Verdict parseDataText(std::string_view text, const std::string& file, DataPoints
         const std::string_view token = text.substr(begin, i - begin);
         const auto value = token.size() <= kLongestToken ? readWholeNumber(token, '.') : std::nullopt;
         if (!value) {
-            const std::string shown = token.size() > 24 ? std::string(token.substr(0, 24)) + "..." : std::string(token);
+            const std::string shown =
+                token.size() > 24 ? std::string(token.substr(0, 24)) + "..." : std::string(token);
             return refuse(prefix + "holds \"" + shown + "\" on line " + std::to_string(line) +
                           ", which is not a number.");
         }

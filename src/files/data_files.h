@@ -33,7 +33,6 @@ Verdict parseDataText(std::string_view text, const std::string& file, DataPoints
 // slot (the next one when overlap is set and fewer than five curves are stored, else slot 1),
 // prints "No. of Curve =", stores the potentials and currents, sets pointCount, firstPoint and
 // lastPoint, and prints "Number of data point = ".
-Verdict importData(AppState& state, bool overlap, platform::FileDialogs& files,
-                   platform::TextOutput& result);
+Verdict importData(AppState& state, bool overlap, platform::FileDialogs& files, platform::TextOutput& result);
 
 }  // namespace ondrel

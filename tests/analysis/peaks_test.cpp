@@ -71,7 +71,13 @@ TEST(FindPeaks, DecidesWhichSamplesArePeaks) {
     };
     const Case cases[] = {
         {"strict rise and fall", triangle(21, 11), kMethodLSV, 0.5, 1.0, {11}, false},
-        {"flat top gives two peaks", {1, 2, 3, 4, 5, 6, 7, 8, 8, 7, 6, 5, 4, 3, 2, 1}, kMethodLSV, 0.5, 1.0, {8, 9}, false},
+        {"flat top gives two peaks",
+         {1, 2, 3, 4, 5, 6, 7, 8, 8, 7, 6, 5, 4, 3, 2, 1},
+         kMethodLSV,
+         0.5,
+         1.0,
+         {8, 9},
+         false},
         {"cathodic peak", triangle(21, 11, -1.0), kMethodLSV, 0.5, 1.0, {11}, false},
         {"maxima within six points of the ends", nearEnds, kMethodLSV, 0.5, 1.0, {}, false},
         {"first and last point scanned", triangle(13, 7), kMethodLSV, 0.5, 1.0, {7}, false},
@@ -105,8 +111,8 @@ TEST(FindPeaks, DecidesWhichSamplesArePeaks) {
 
 TEST(FindPeaks, PrintsTheBlockOfACyclicCurveInZones) {
     std::vector<double> y = {1e-5,  2e-5,  3e-5,  4e-5,  5e-5,  6e-5,  8.5e-4, 6e-5,  5e-5,
-                             4e-5,  3e-5,  2e-5,  1e-5,  -1e-5, -2e-5, -3e-5, -4e-5, -5e-5,
-                             -6e-5, -6e-4, -6e-5, -5e-5, -4e-5, -3e-5, -2e-5, -1e-5};
+                             4e-5,  3e-5,  2e-5,  1e-5,  -1e-5, -2e-5, -3e-5,  -4e-5, -5e-5,
+                             -6e-5, -6e-4, -6e-5, -5e-5, -4e-5, -3e-5, -2e-5,  -1e-5};
     AppState s = curveOf(y, kMethodLSV, 1.0);
     s.sweepPointCount = 13;
     s.plotYmin = -6e-4;
@@ -126,7 +132,7 @@ TEST(FindPeaks, PrintsTheBlockOfACyclicCurveInZones) {
 TEST(FindPeaks, AnalysesEveryCurveAndKeepsTheLastCount) {
     AppState s = curveOf(triangle(30, 10), kMethodDPV, 0.5);
     for (int i = 1; i <= 30; ++i) s.Y(i, 2) = std::fabs(std::sin(i * 0.5));  // peaks near 3, 9.5, 16, 22
-    s.Y(1, 3) = 1.0;  // curve 3: nothing
+    s.Y(1, 3) = 1.0;                                                         // curve 3: nothing
     s.curveCount = 3;
     s.currentCurve = 2;
     s.plotYmax = 30.0;
@@ -177,7 +183,8 @@ TEST(FindPeaks, PeakArea) {
         // L = 1: Y(L - 2) lies before the store and counts as 0.
         {"cyclic with one point", {4}, 1.0, 0, 0.0, 4 + 0.5 * (0 + 0) - 0 - 0.5 * (4 + 0)},
         // M left at 2000 by an earlier single run: point 2001 lies beyond the store and counts as 0.
-        {"cyclic with the switching point at the store's end", y, 1.0, 2000, 0.0, 55 + 0.5 * (3 + 0) - 0.5 * (0 + 8)},
+        {"cyclic with the switching point at the store's end", y, 1.0, 2000, 0.0,
+         55 + 0.5 * (3 + 0) - 0.5 * (0 + 8)},
     };
     for (const auto& c : cases) {
         AppState s = curveOf(c.currents, kMethodLSV, c.cycles);

@@ -153,7 +153,8 @@ TEST(Transforms, AreRefusedWithTheCurveLeftAsItWas) {
 
 TEST(Transforms, RefusalsNameTheCommandAndTheReason) {
     AppState s = curveOf({1, 2});
-    EXPECT_EQ(differentiateCurve(s)->message, "Derivative: the current curve has 2 points; it needs at least 3.");
+    EXPECT_EQ(differentiateCurve(s)->message,
+              "Derivative: the current curve has 2 points; it needs at least 3.");
     s = curveOf({1, 2, 3, 4, 5});
     s.X(2) = s.X(1);
     EXPECT_EQ(semiDifferentiateCurve(s)->message,

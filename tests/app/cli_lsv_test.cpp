@@ -1,6 +1,4 @@
 // ondrel-sim end to end on linear-sweep runs of the default parameters.
-#include "app/cli/cli.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/cli.h"
 #include "support/near.h"
 
 namespace ondrel {
@@ -64,7 +63,8 @@ TEST(CliLinearSweep, CyclicScanHasTwoPeaksAndTheRatioLine) {
 }
 
 TEST(CliLinearSweep, AnOverlapSeriesGivesOneBlockPerRun) {
-    const Output c = sim({"overlap=on", "V=0.5", "simulate", "V=1", "simulate", "V=2", "simulate", "find-peak"});
+    const Output c =
+        sim({"overlap=on", "V=0.5", "simulate", "V=1", "simulate", "V=2", "simulate", "find-peak"});
     ASSERT_EQ(c.status, kCliDone) << c.err;
     EXPECT_EQ(countStarting(c.lines, "No. of curve="), 3);
     ASSERT_EQ(countStarting(c.lines, "Curve "), 3);

@@ -1,9 +1,8 @@
 // ondrel-sim: usage, refusals, the streams, and whole series of commands end to end.
 #include "app/cli/cli.h"
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -45,17 +44,35 @@ TEST(Cli, HelpListsEveryCommandWithAnExample) {
     EXPECT_EQ(c.status, kCliDone);
     std::string help;
     for (const auto& l : c.out) help += l + "\n";
-    const char* commands[] = {"scan=", "electrode=", "technique=", "mechanism=", "pulse-mechanism=", "overlap=",
-                              "linestyle=", "xaxis=", "yaxis=", "simulate", "plot", "next-curve", "find-peak",
-                              "derivative", "integral", "semi-derivative", "semi-integral", "export=",
-                              "import=", "save=", "NAME=TEXT"};
+    const char* commands[] = {"scan=",
+                              "electrode=",
+                              "technique=",
+                              "mechanism=",
+                              "pulse-mechanism=",
+                              "overlap=",
+                              "linestyle=",
+                              "xaxis=",
+                              "yaxis=",
+                              "simulate",
+                              "plot",
+                              "next-curve",
+                              "find-peak",
+                              "derivative",
+                              "integral",
+                              "semi-derivative",
+                              "semi-integral",
+                              "export=",
+                              "import=",
+                              "save=",
+                              "NAME=TEXT"};
     for (const char* command : commands) {
         const auto at = help.find(std::string("\n  ") + command);
         ASSERT_NE(at, std::string::npos) << command;
         EXPECT_NE(help.find("example: ondrel-sim ", at), std::string::npos) << command;
     }
-    for (const char* name : {"Estart", "Eend", "Estep", "V", "Epulse", "txttemp", "tp", "td", "ARE", "leng",
-                             "Noise", "Cdl", "ks3", "alph2", "NEL1", "Eze3", "Keq2", "kf1", "D4", "C4"})
+    for (const char* name :
+         {"Estart", "Eend", "Estep", "V",     "Epulse", "txttemp", "tp",   "td",  "ARE", "leng",
+          "Noise",  "Cdl",  "ks3",   "alph2", "NEL1",   "Eze3",    "Keq2", "kf1", "D4",  "C4"})
         EXPECT_TRUE(help.find(std::string(" ") + name + " ") != std::string::npos ||
                     help.find(std::string(" ") + name + "\n") != std::string::npos)
             << name;
@@ -99,7 +116,8 @@ TEST(Cli, ARefusedCommandEndsTheCallWithItsMessage) {
     testing::writeFile(dir.file("short.DAT"), "0.1 1E-06\r\n0.2 2E-06\r\n");
     c = run({"import=" + dir.file("short.DAT"), "derivative", "find-peak"});
     EXPECT_EQ(c.status, kCliRefused);
-    EXPECT_EQ(c.out, (std::vector<std::string>{"No. of Curve =               1 ", "Number of data point =       2 "}));
+    EXPECT_EQ(c.out, (std::vector<std::string>{"No. of Curve =               1 ",
+                                               "Number of data point =       2 "}));
     EXPECT_EQ(c.err, "Derivative: the current curve has 2 points; it needs at least 3.\n");
 
     c = run({"import=" + dir.file("none.DAT"), "find-peak"});
@@ -137,7 +155,8 @@ TEST(Cli, PulseRunPrintsTheResultWindowLines) {
 
 TEST(Cli, AFixedCurrentAxisSetsTheThresholdOfFindPeak) {
     // The DPV peak is about 9E-05 A: 2 % of a 0..1 A axis is far above it.
-    const Call c = run({"technique=DPV", "yaxis=0:1", "simulate", "find-peak", "yaxis=auto", "plot", "find-peak"});
+    const Call c =
+        run({"technique=DPV", "yaxis=0:1", "simulate", "find-peak", "yaxis=auto", "plot", "find-peak"});
     ASSERT_EQ(c.status, kCliDone) << c.err;
     EXPECT_EQ(countStarting(c.out, "Curve "), 2);
     EXPECT_EQ(countStarting(c.out, "Peak  1 :"), 1);
@@ -151,7 +170,8 @@ TEST(Cli, ExportedCurveImportsBackToTheSamePeaks) {
     ASSERT_EQ(first.status, kCliDone) << first.err;
     // A run of twice the concentration first, for the switching point that the cyclic area uses;
     // the import then replaces its curve.
-    const Call second = run({"technique=DPV", "scan=cyclic", "C1=2e-3", "simulate", "import=" + file, "find-peak"});
+    const Call second =
+        run({"technique=DPV", "scan=cyclic", "C1=2e-3", "simulate", "import=" + file, "find-peak"});
     ASSERT_EQ(second.status, kCliDone) << second.err;
     ASSERT_EQ(second.out.size(), 2u + first.out.size());
     EXPECT_EQ(second.out[3], "Number of data point =       242 ");
@@ -177,11 +197,14 @@ TEST(CliProgram, ExitStatusAndStreams) {
     const std::string out = dir.file("out.txt");
     const std::string err = dir.file("err.txt");
     const auto status = [&](const std::string& args) {
-        const int raw = std::system((std::string("'") + ONDREL_SIM_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'").c_str());
+        const int raw = std::system(
+            (std::string("'") + ONDREL_SIM_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'").c_str());
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     };
     EXPECT_EQ(status("technique=DPV simulate find-peak"), 0);
-    EXPECT_EQ(testing::contentsOf(out).rfind("No. of curve=  1 \nNo. of data =                121 \nCurve  1 :\n", 0), 0u);
+    EXPECT_EQ(testing::contentsOf(out).rfind(
+                  "No. of curve=  1 \nNo. of data =                121 \nCurve  1 :\n", 0),
+              0u);
     EXPECT_EQ(testing::contentsOf(err), "");
     EXPECT_EQ(status("technique=DPV Estep=0 simulate"), 1);
     EXPECT_EQ(testing::contentsOf(err), "E step (V): must not be 0.\n");

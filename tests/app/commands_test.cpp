@@ -112,7 +112,8 @@ TEST(Commands, FileFailuresAreShownAndCancelsAreSilent) {
     EXPECT_FALSE(exportData(d.desk));
     ASSERT_EQ(d.messages.messages.size(), 2u);
     EXPECT_EQ(d.messages.messages[0].rfind("Save: cannot create \"" + dir.file("missing/x.PAR"), 0), 0u);
-    EXPECT_EQ(d.messages.messages[1].rfind("Export Data: cannot create \"" + dir.file("missing/x.DAT"), 0), 0u);
+    EXPECT_EQ(d.messages.messages[1].rfind("Export Data: cannot create \"" + dir.file("missing/x.DAT"), 0),
+              0u);
 
     EXPECT_TRUE(saveReport(d.desk));
     EXPECT_TRUE(exportData(d.desk));

@@ -113,7 +113,8 @@ TEST(DataFiles, ImportReadsAnySeparators) {
     const Case cases[] = {
         {"commas", "-0.3,1E-06\r\n-0.295,2.5E-06\r\n0.1,-3e-7\r\n"},
         {"commas and blanks", "-0.3, 1E-06\n-0.295 ,2.5E-06\n0.1 , -3e-7"},
-        {"tabs, blank lines and trailing blanks", "\n-0.3\t1E-06   \n\n-0.295\t2.5E-06\t\n0.1 -3E-07  \n\n\n"},
+        {"tabs, blank lines and trailing blanks",
+         "\n-0.3\t1E-06   \n\n-0.295\t2.5E-06\t\n0.1 -3E-07  \n\n\n"},
         {"all on one line", "-0.3 1E-06 -0.295 2.5E-06 0.1 -.3e-6"},
         {"a byte-order mark", "\xEF\xBB\xBF-0.3 1E-06 -0.295 +2.5E-06 0.1 -3E-07"},
     };
@@ -136,11 +137,14 @@ TEST(DataFiles, AFailedImportChangesNothing) {
         std::string message;  // after "Import Data: \"<path>\" "
     };
     const Case cases[] = {
-        {"text that is not a number", "words.DAT", "0.1 2E-06\r\n0.2 2.5mA\r\n", "holds \"2.5mA\" on line 2, which is not a number."},
-        {"an odd count", "odd.DAT", "0.1 2E-06\r\n0.2\r\n", "holds an odd count of numbers (3); each potential needs its current."},
+        {"text that is not a number", "words.DAT", "0.1 2E-06\r\n0.2 2.5mA\r\n",
+         "holds \"2.5mA\" on line 2, which is not a number."},
+        {"an odd count", "odd.DAT", "0.1 2E-06\r\n0.2\r\n",
+         "holds an odd count of numbers (3); each potential needs its current."},
         {"an empty file", "empty.DAT", "", "holds no numbers."},
         {"only blank lines", "blank.DAT", "\r\n  \r\n\t\r\n", "holds no numbers."},
-        {"more than 2000 points", "long.DAT", tooMany, "holds more than 2000 points; a curve holds at most 2000."},
+        {"more than 2000 points", "long.DAT", tooMany,
+         "holds more than 2000 points; a curve holds at most 2000."},
     };
     for (const auto& c : cases) {
         const std::string path = dir.file(c.file);
@@ -173,7 +177,8 @@ TEST(DataFiles, AMissingFileOrACancelChangesNothing) {
     FakeTextOutput result;
     const Verdict v = importData(s, false, files, result);
     ASSERT_TRUE(v);
-    EXPECT_EQ(v->message, "Import Data: cannot read \"" + dir.file("gone.DAT") + "\": No such file or directory.");
+    EXPECT_EQ(v->message,
+              "Import Data: cannot read \"" + dir.file("gone.DAT") + "\": No such file or directory.");
 
     EXPECT_FALSE(importData(s, false, files, result));  // cancelled
     EXPECT_EQ(files.patterns, (std::vector<std::string>{"*.DAT", "*.DAT"}));
@@ -206,7 +211,7 @@ TEST(DataFiles, ImportChoosesTheSlotLikeARun) {
         EXPECT_EQ(s.curveCount, c.slot) << c.name;
         EXPECT_EQ(s.currentCurve, c.slot) << c.name;
         EXPECT_EQ(s.Y(2, c.slot), 2e-6) << c.name;
-        EXPECT_EQ(s.X(1), 0.5) << c.name;  // the shared axis now holds the file's potentials
+        EXPECT_EQ(s.X(1), 0.5) << c.name;               // the shared axis now holds the file's potentials
         EXPECT_EQ(s.X(3), -0.3 + 2 * 0.005) << c.name;  // beyond the file, the old axis stays
         EXPECT_EQ(s.lastPoint, 2) << c.name;
     }

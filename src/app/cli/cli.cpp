@@ -99,8 +99,9 @@ private:
 
 struct Session {
     Session(std::ostream& out, std::ostream& err)
-        : result(out), messages(err), workspace(state, dialogs, messages),
-          desk{state, dialogs, result, files, messages, workspace, '.'} {}
+        : result(out), messages(err), workspace(state, dialogs, messages), desk{state, dialogs,  result,
+                                                                                files, messages, workspace,
+                                                                                '.'} {}
 
     AppState state;
     CliDialogs dialogs;
@@ -134,7 +135,9 @@ Parsed bad(std::string error) { return {nullptr, std::move(error)}; }
 
 // A menu command of the shared command set.
 Parser menu(bool (*command)(Desk&)) {
-    return [command](std::string_view) { return Parsed{[command](Session& s) { return command(s.desk); }, {}}; };
+    return [command](std::string_view) {
+        return Parsed{[command](Session& s) { return command(s.desk); }, {}};
+    };
 }
 
 // A file command: the path stands in for the answer of its dialog.
@@ -174,7 +177,8 @@ Parser oneOf(const Choice<T> (&choices)[N], void (*apply)(CliDialogs&, T)) {
 std::optional<int> wholeNumber(std::string_view text, int min, int max) {
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
+        return std::nullopt;
     return value;
 }
 
@@ -182,7 +186,8 @@ Parser numberFrom(int min, int max, void (*apply)(CliDialogs&, int)) {
     return [min, max, apply](std::string_view value) {
         const auto n = wholeNumber(value, min, max);
         if (!n)
-            return bad("a whole number from " + std::to_string(min) + " to " + std::to_string(max) + " is needed");
+            return bad("a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+                       " is needed");
         return Parsed{[apply, v = *n](Session& s) {
                           apply(s.dialogs, v);
                           return true;
@@ -192,7 +197,8 @@ Parser numberFrom(int min, int max, void (*apply)(CliDialogs&, int)) {
 }
 
 // "auto", or the texts of the two limit fields as typed in the Option dialog.
-Parser axis(bool OptionSettings::*autoFlag, std::string OptionSettings::*minText, std::string OptionSettings::*maxText) {
+Parser axis(bool OptionSettings::*autoFlag, std::string OptionSettings::*minText,
+            std::string OptionSettings::*maxText) {
     return [=](std::string_view value) {
         if (value == "auto")
             return Parsed{[=](Session& s) {
@@ -202,7 +208,8 @@ Parser axis(bool OptionSettings::*autoFlag, std::string OptionSettings::*minText
                           {}};
         const auto colon = value.find(':');
         if (colon == std::string_view::npos) return bad("\"auto\" or MIN:MAX is needed");
-        return Parsed{[=, lo = std::string(value.substr(0, colon)), hi = std::string(value.substr(colon + 1))](Session& s) {
+        return Parsed{[=, lo = std::string(value.substr(0, colon)),
+                       hi = std::string(value.substr(colon + 1))](Session& s) {
                           s.dialogs.opt.*autoFlag = false;
                           s.dialogs.opt.*minText = lo;
                           s.dialogs.opt.*maxText = hi;
@@ -214,10 +221,12 @@ Parser axis(bool OptionSettings::*autoFlag, std::string OptionSettings::*minText
 
 Parsed lineStyle(std::string_view value) {
     const auto colon = value.find(':');
-    const auto k = colon == std::string_view::npos ? std::nullopt : wholeNumber(value.substr(0, colon), 1, kMaxCurves);
+    const auto k =
+        colon == std::string_view::npos ? std::nullopt : wholeNumber(value.substr(0, colon), 1, kMaxCurves);
     if (!k) return bad("K:STYLE with K from 1 to 5 is needed");
     const std::string_view word = value.substr(colon + 1);
-    const Choice<LineStyle> styles[] = {{"points", LineStyle::Points}, {"squares", LineStyle::Squares}, {"line", LineStyle::Line}};
+    const Choice<LineStyle> styles[] = {
+        {"points", LineStyle::Points}, {"squares", LineStyle::Squares}, {"line", LineStyle::Line}};
     for (const auto& c : styles)
         if (word == c.word)
             return Parsed{[slot = static_cast<std::size_t>(*k - 1), style = c.value](Session& s) {
@@ -229,8 +238,9 @@ Parsed lineStyle(std::string_view value) {
 }
 
 const Choice<ScanKind> kScans[] = {{"single", ScanKind::Single}, {"cyclic", ScanKind::Cyclic}};
-const Choice<Electrode> kElectrodes[] = {
-    {"planar", Electrode::Planar}, {"spherical", Electrode::Spherical}, {"cylindrical", Electrode::Cylindrical}};
+const Choice<Electrode> kElectrodes[] = {{"planar", Electrode::Planar},
+                                         {"spherical", Electrode::Spherical},
+                                         {"cylindrical", Electrode::Cylindrical}};
 const Choice<Technique> kTechniques[] = {
     {"LSV", Technique::LSV}, {"DPV", Technique::DPV}, {"NPV", Technique::NPV}, {"PDNPV", Technique::PDNPV}};
 const Choice<bool> kOnOff[] = {{"on", true}, {"off", false}};
@@ -239,34 +249,56 @@ const Choice<bool> kOnOff[] = {{"on", true}, {"off", false}};
 const std::vector<CommandSpec>& commandTable() {
     static const std::vector<CommandSpec> table = {
         {"scan", "single|cyclic", "scan=cyclic simulate", "single sweep or cyclic scan (Experimental dialog)",
-         oneOf(kScans, +[](CliDialogs& d, ScanKind v) { d.exp.scan = v; })},
-        {"electrode", "planar|spherical|cylindrical", "electrode=spherical simulate", "electrode geometry (Experimental dialog)",
-         oneOf(kElectrodes, +[](CliDialogs& d, Electrode v) { d.exp.electrode = v; })},
+         oneOf(
+             kScans, +[](CliDialogs& d, ScanKind v) { d.exp.scan = v; })},
+        {"electrode", "planar|spherical|cylindrical", "electrode=spherical simulate",
+         "electrode geometry (Experimental dialog)",
+         oneOf(
+             kElectrodes, +[](CliDialogs& d, Electrode v) { d.exp.electrode = v; })},
         {"technique", "LSV|DPV|NPV|PDNPV", "technique=DPV simulate find-peak", "technique (Mechanism dialog)",
-         oneOf(kTechniques, +[](CliDialogs& d, Technique v) { d.mech.technique = v; })},
+         oneOf(
+             kTechniques, +[](CliDialogs& d, Technique v) { d.mech.technique = v; })},
         {"mechanism", "1..12", "mechanism=3 simulate", "LSV mechanism, in the Mechanism dialog's order",
-         numberFrom(1, 12, +[](CliDialogs& d, int v) { d.mech.lsvMechanism = v; })},
-        {"pulse-mechanism", "1..3", "technique=NPV pulse-mechanism=2 simulate", "pulse mechanism: 1 to 3 independent couples",
-         numberFrom(1, 3, +[](CliDialogs& d, int v) { d.mech.pulseMechanism = v; })},
-        {"overlap", "on|off", "overlap=on simulate V=2 simulate find-peak", "keep earlier curves, up to five (Option dialog)",
-         oneOf(kOnOff, +[](CliDialogs& d, bool v) { d.opt.overlap = v; })},
-        {"linestyle", "K:points|squares|line", "overlap=on linestyle=2:squares simulate V=2 simulate", "line style of curve K, 1 to 5 (Option dialog)",
-         lineStyle},
-        {"xaxis", "auto|MIN:MAX", "xaxis=-0.5:0.5 simulate", "potential axis: scaled to the data, or fixed limits in V",
+         numberFrom(
+             1, 12, +[](CliDialogs& d, int v) { d.mech.lsvMechanism = v; })},
+        {"pulse-mechanism", "1..3", "technique=NPV pulse-mechanism=2 simulate",
+         "pulse mechanism: 1 to 3 independent couples",
+         numberFrom(
+             1, 3, +[](CliDialogs& d, int v) { d.mech.pulseMechanism = v; })},
+        {"overlap", "on|off", "overlap=on simulate V=2 simulate find-peak",
+         "keep earlier curves, up to five (Option dialog)",
+         oneOf(
+             kOnOff, +[](CliDialogs& d, bool v) { d.opt.overlap = v; })},
+        {"linestyle", "K:points|squares|line", "overlap=on linestyle=2:squares simulate V=2 simulate",
+         "line style of curve K, 1 to 5 (Option dialog)", lineStyle},
+        {"xaxis", "auto|MIN:MAX", "xaxis=-0.5:0.5 simulate",
+         "potential axis: scaled to the data, or fixed limits in V",
          axis(&OptionSettings::xAuto, &OptionSettings::XminText, &OptionSettings::XmaxText)},
-        {"yaxis", "auto|MIN:MAX", "yaxis=-1e-3:1e-3 simulate find-peak", "current axis: scaled to the data, or fixed limits in A",
+        {"yaxis", "auto|MIN:MAX", "yaxis=-1e-3:1e-3 simulate find-peak",
+         "current axis: scaled to the data, or fixed limits in A",
          axis(&OptionSettings::yAuto, &OptionSettings::YminText, &OptionSettings::YmaxText)},
-        {"simulate", "", "Estep=0.002 simulate", "Run > Simulate: a new curve from the parameters", menu(simulate)},
-        {"plot", "", "simulate yaxis=0:2e-3 plot find-peak", "Display > Plot: the axis limits of the stored curves", menu(plot)},
-        {"next-curve", "", "overlap=on simulate V=2 simulate next-curve derivative", "Display > Next Curve: the next stored curve becomes current", menu(nextCurve)},
-        {"find-peak", "", "scan=cyclic simulate find-peak", "Analysis > Find Peak: peaks and peak area of every curve", menu(findPeak)},
-        {"derivative", "", "simulate derivative find-peak", "Analysis > Derivative of the current curve", menu(derivative)},
-        {"integral", "", "simulate integral export=charge.DAT", "Analysis > Integral of the current curve", menu(integral)},
-        {"semi-derivative", "", "simulate semi-derivative find-peak", "Analysis > Semi-Derivative of the current curve", menu(semiDerivative)},
-        {"semi-integral", "", "simulate semi-integral export=semi.DAT", "Analysis > Semi-Intergral of the current curve", menu(semiIntegral)},
-        {"export", "FILE", "simulate export=curve.DAT", "File > Export Data: the current curve as potential and current", file(exportData)},
-        {"import", "FILE", "import=curve.DAT find-peak", "File > Import Data: a curve from a data file, then a plot", file(importData)},
-        {"save", "FILE", "simulate find-peak save=run.PAR", "File > Save: the report of the parameters and peaks", file(saveReport)},
+        {"simulate", "", "Estep=0.002 simulate", "Run > Simulate: a new curve from the parameters",
+         menu(simulate)},
+        {"plot", "", "simulate yaxis=0:2e-3 plot find-peak",
+         "Display > Plot: the axis limits of the stored curves", menu(plot)},
+        {"next-curve", "", "overlap=on simulate V=2 simulate next-curve derivative",
+         "Display > Next Curve: the next stored curve becomes current", menu(nextCurve)},
+        {"find-peak", "", "scan=cyclic simulate find-peak",
+         "Analysis > Find Peak: peaks and peak area of every curve", menu(findPeak)},
+        {"derivative", "", "simulate derivative find-peak", "Analysis > Derivative of the current curve",
+         menu(derivative)},
+        {"integral", "", "simulate integral export=charge.DAT", "Analysis > Integral of the current curve",
+         menu(integral)},
+        {"semi-derivative", "", "simulate semi-derivative find-peak",
+         "Analysis > Semi-Derivative of the current curve", menu(semiDerivative)},
+        {"semi-integral", "", "simulate semi-integral export=semi.DAT",
+         "Analysis > Semi-Intergral of the current curve", menu(semiIntegral)},
+        {"export", "FILE", "simulate export=curve.DAT",
+         "File > Export Data: the current curve as potential and current", file(exportData)},
+        {"import", "FILE", "import=curve.DAT find-peak",
+         "File > Import Data: a curve from a data file, then a plot", file(importData)},
+        {"save", "FILE", "simulate find-peak save=run.PAR",
+         "File > Save: the report of the parameters and peaks", file(saveReport)},
     };
     return table;
 }
@@ -291,19 +323,22 @@ const std::vector<Field>& experimentalFields() {
         for (const auto& [name, member] : scalars)
             f.push_back({name, [member](ExperimentalSettings& e) -> std::string& { return e.*member; }});
         const std::pair<const char*, std::array<std::string, 4> ExperimentalSettings::*> reactions[] = {
-            {"ks", &ExperimentalSettings::ks},   {"alph", &ExperimentalSettings::alph}, {"NEL", &ExperimentalSettings::NEL},
-            {"Eze", &ExperimentalSettings::Eze}, {"Keq", &ExperimentalSettings::Keq},   {"kf", &ExperimentalSettings::kf},
+            {"ks", &ExperimentalSettings::ks},   {"alph", &ExperimentalSettings::alph},
+            {"NEL", &ExperimentalSettings::NEL}, {"Eze", &ExperimentalSettings::Eze},
+            {"Keq", &ExperimentalSettings::Keq}, {"kf", &ExperimentalSettings::kf},
         };
         for (const auto& [name, member] : reactions)
             for (std::size_t k = 1; k <= 3; ++k)
-                f.push_back({name + std::to_string(k),
-                             [member, k](ExperimentalSettings& e) -> std::string& { return (e.*member)[k]; }});
+                f.push_back({name + std::to_string(k), [member, k](ExperimentalSettings& e) -> std::string& {
+                                 return (e.*member)[k];
+                             }});
         const std::pair<const char*, std::array<std::string, 5> ExperimentalSettings::*> species[] = {
             {"D", &ExperimentalSettings::D}, {"C", &ExperimentalSettings::C}};
         for (const auto& [name, member] : species)
             for (std::size_t k = 1; k <= 4; ++k)
-                f.push_back({name + std::to_string(k),
-                             [member, k](ExperimentalSettings& e) -> std::string& { return (e.*member)[k]; }});
+                f.push_back({name + std::to_string(k), [member, k](ExperimentalSettings& e) -> std::string& {
+                                 return (e.*member)[k];
+                             }});
         return f;
     }();
     return fields;
@@ -323,7 +358,9 @@ Parsed parseArgument(const std::string& arg) {
         if (!spec.value.empty() && !hasValue)
             return bad("\"" + name + "\" needs a value: " + name + "=" + std::string(spec.value));
         Parsed parsed = spec.parse(value);
-        if (!parsed.action) parsed.error = "\"" + arg + "\": " + parsed.error + " (" + name + "=" + std::string(spec.value) + ")";
+        if (!parsed.action)
+            parsed.error =
+                "\"" + arg + "\": " + parsed.error + " (" + name + "=" + std::string(spec.value) + ")";
         return parsed;
     }
     if (hasValue)
@@ -372,7 +409,8 @@ void printHelp(std::ostream& out) {
         }
         std::string syntax = std::string(spec.name);
         if (!spec.value.empty()) syntax += "=" + std::string(spec.value);
-        out << "  " << syntax << "\n      " << spec.help << "\n      example: ondrel-sim " << spec.example << "\n";
+        out << "  " << syntax << "\n      " << spec.help << "\n      example: ondrel-sim " << spec.example
+            << "\n";
         if (spec.name == "mechanism")
             for (std::size_t m = 1; m < kLsvMechanisms.size(); ++m)
                 out << "        " << m << (m < 10 ? "  " : " ") << kLsvMechanisms[m].caption << "\n";
