@@ -59,6 +59,22 @@ TEST(Commands, SemiIntegralIsSemiDerivativeThenIntegral) {
     EXPECT_NE(once.state.Y(60, 1), 0.0);
 }
 
+TEST(Commands, SemiIntegralRefusedInItsSecondStepLeavesTheCurveAsItWas) {
+    FakeDesk d;
+    simulateDpv(d);
+    // Finite semi-derivatives whose running sum overflows.
+    for (int i = 1; i <= d.state.pointCount; ++i) d.state.Y(i, 1) = 1e306;
+    d.state.X(2) = d.state.X(1) + 1e3;
+    const AppState before = d.state;
+    EXPECT_FALSE(semiIntegral(d.desk));
+    ASSERT_EQ(d.messages.messages.size(), 1u);
+    EXPECT_EQ(d.messages.messages[0].rfind("Integral: ", 0), 0u);
+    for (int i = 1; i <= d.state.pointCount; ++i) {
+        ASSERT_EQ(d.state.Y(i, 1), before.Y(i, 1)) << i;
+        ASSERT_EQ(d.state.I(i, 1), before.I(i, 1)) << i;
+    }
+}
+
 TEST(Commands, FindPeakShowsTheResultWindowAndDoesNotReplot) {
     FakeDesk d;
     simulateDpv(d);

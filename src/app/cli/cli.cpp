@@ -39,12 +39,17 @@ private:
     std::ostream& out_;
 };
 
+// Flushes the Result lines first, so that a terminal shows both streams in their order.
 class StreamMessageBox : public platform::MessageBox {
 public:
-    explicit StreamMessageBox(std::ostream& err) : err_(err) {}
-    void show(std::string_view text, platform::MessageIcon) override { err_ << text << '\n'; }
+    StreamMessageBox(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    void show(std::string_view text, platform::MessageIcon) override {
+        out_.flush();
+        err_ << text << '\n';
+    }
 
 private:
+    std::ostream& out_;
     std::ostream& err_;
 };
 
@@ -99,7 +104,7 @@ private:
 
 struct Session {
     Session(std::ostream& out, std::ostream& err)
-        : result(out), messages(err), workspace(state, dialogs, messages), desk{state, dialogs,  result,
+        : result(out), messages(out, err), workspace(state, dialogs, messages), desk{state, dialogs,  result,
                                                                                 files, messages, workspace,
                                                                                 '.'} {}
 
