@@ -104,9 +104,10 @@ private:
 
 struct Session {
     Session(std::ostream& out, std::ostream& err)
-        : result(out), messages(out, err), workspace(state, dialogs, messages), desk{state, dialogs,  result,
-                                                                                files, messages, workspace,
-                                                                                '.'} {}
+        : result(out), messages(out, err), workspace(state, dialogs, messages), desk{state,    dialogs,
+                                                                                     result,   files,
+                                                                                     messages, workspace,
+                                                                                     '.'} {}
 
     AppState state;
     CliDialogs dialogs;
