@@ -104,10 +104,16 @@ private:
 
 struct Session {
     Session(std::ostream& out, std::ostream& err)
-        : result(out), messages(out, err), workspace(state, dialogs, messages), desk{state,    dialogs,
-                                                                                     result,   files,
-                                                                                     messages, workspace,
-                                                                                     '.'} {}
+        : result(out),
+          messages(out, err),
+          workspace(state, dialogs, messages),
+          desk{.state = state,
+               .dialogs = dialogs,
+               .result = result,
+               .files = files,
+               .messages = messages,
+               .workspace = workspace,
+               .decimalPoint = '.'} {}
 
     AppState state;
     CliDialogs dialogs;
