@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "platform/qt/window_font.h"
@@ -88,11 +89,17 @@ void ResultWindow::printLine(const std::string& line) {
     page_->lines.push_back(line);
     page_->relayout(&page_->lines.back());
     page_->update();
-    ensureVisible(0, page_->height() - 1, 0, 0);
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());  // the newest line in view
 }
 
 const std::vector<std::string>& ResultWindow::lines() const { return page_->lines; }
 
 int ResultWindow::zoneWidthPixels() const { return page_->zoneWidth(); }
+
+std::vector<int> ResultWindow::pieceColumns(const std::string& line) const {
+    std::vector<int> columns;
+    page_->layOut(line, [&](int x, const QString&) { columns.push_back(x); });
+    return columns;
+}
 
 }  // namespace ondrel::qt

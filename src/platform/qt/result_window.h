@@ -20,7 +20,11 @@ public:
     void clear();
     void printLine(const std::string& line);
     const std::vector<std::string>& lines() const;
-    int zoneWidthPixels() const;  // the x of zone k is k times this, unless the text before is wider
+    int zoneWidthPixels() const;  // 14 digits of the window's font
+
+    // Where the zone pieces of a line start: zone k at k zone widths, unless the piece before
+    // runs past that point, then one blank after it.
+    std::vector<int> pieceColumns(const std::string& line) const;
 
 private:
     ResultPage* page_;
