@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +77,26 @@ TEST(Cli, HelpListsEveryCommandWithAnExample) {
         EXPECT_TRUE(help.find(std::string(" ") + name + " ") != std::string::npos ||
                     help.find(std::string(" ") + name + "\n") != std::string::npos)
             << name;
+}
+
+TEST(Cli, EveryHelpExampleRuns) {
+    TempDir dir;
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.file(""));  // the examples write their files here
+    int examples = 0;
+    for (const auto& line : run({"--help"}).out) {
+        const auto at = line.find("ondrel-sim ");
+        if (at == std::string::npos || line.find("xample") == std::string::npos) continue;
+        std::istringstream words(line.substr(at + 11));
+        std::vector<std::string> args;
+        for (std::string w; words >> w;) args.push_back(w);
+        const Call c = run(args);
+        // The import example reads the file that the export example wrote.
+        EXPECT_EQ(c.status, kCliDone) << line << "\n" << c.err;
+        ++examples;
+    }
+    std::filesystem::current_path(home);
+    EXPECT_EQ(examples, 22);
 }
 
 TEST(Cli, BadUsageRunsNothing) {

@@ -257,30 +257,28 @@ const Choice<Technique> kTechniques[] = {
     {"LSV", Technique::LSV}, {"DPV", Technique::DPV}, {"NPV", Technique::NPV}, {"PDNPV", Technique::PDNPV}};
 const Choice<bool> kOnOff[] = {{"on", true}, {"off", false}};
 
+void setScan(CliDialogs& d, ScanKind v) { d.exp.scan = v; }
+void setElectrode(CliDialogs& d, Electrode v) { d.exp.electrode = v; }
+void setTechnique(CliDialogs& d, Technique v) { d.mech.technique = v; }
+void setLsvMechanism(CliDialogs& d, int v) { d.mech.lsvMechanism = v; }
+void setPulseMechanism(CliDialogs& d, int v) { d.mech.pulseMechanism = v; }
+void setOverlap(CliDialogs& d, bool v) { d.opt.overlap = v; }
+
 // In the order --help lists them. New commands join here.
 const std::vector<CommandSpec>& commandTable() {
     static const std::vector<CommandSpec> table = {
         {"scan", "single|cyclic", "scan=cyclic simulate", "single sweep or cyclic scan (Experimental dialog)",
-         oneOf(
-             kScans, +[](CliDialogs& d, ScanKind v) { d.exp.scan = v; })},
+         oneOf(kScans, setScan)},
         {"electrode", "planar|spherical|cylindrical", "electrode=spherical simulate",
-         "electrode geometry (Experimental dialog)",
-         oneOf(
-             kElectrodes, +[](CliDialogs& d, Electrode v) { d.exp.electrode = v; })},
+         "electrode geometry (Experimental dialog)", oneOf(kElectrodes, setElectrode)},
         {"technique", "LSV|DPV|NPV|PDNPV", "technique=DPV simulate find-peak", "technique (Mechanism dialog)",
-         oneOf(
-             kTechniques, +[](CliDialogs& d, Technique v) { d.mech.technique = v; })},
+         oneOf(kTechniques, setTechnique)},
         {"mechanism", "1..12", "mechanism=3 simulate", "LSV mechanism, in the Mechanism dialog's order",
-         numberFrom(
-             1, 12, +[](CliDialogs& d, int v) { d.mech.lsvMechanism = v; })},
+         numberFrom(1, 12, setLsvMechanism)},
         {"pulse-mechanism", "1..3", "technique=NPV pulse-mechanism=2 simulate",
-         "pulse mechanism: 1 to 3 independent couples",
-         numberFrom(
-             1, 3, +[](CliDialogs& d, int v) { d.mech.pulseMechanism = v; })},
+         "pulse mechanism: 1 to 3 independent couples", numberFrom(1, 3, setPulseMechanism)},
         {"overlap", "on|off", "overlap=on simulate V=2 simulate find-peak",
-         "keep earlier curves, up to five (Option dialog)",
-         oneOf(
-             kOnOff, +[](CliDialogs& d, bool v) { d.opt.overlap = v; })},
+         "keep earlier curves, up to five (Option dialog)", oneOf(kOnOff, setOverlap)},
         {"linestyle", "K:points|squares|line", "overlap=on linestyle=2:squares simulate V=2 simulate",
          "line style of curve K, 1 to 5 (Option dialog)", lineStyle},
         {"xaxis", "auto|MIN:MAX", "xaxis=-0.5:0.5 simulate",
