@@ -14,7 +14,8 @@ namespace ondrel {
 namespace {
 
 constexpr const char* kImport = "Import Data";
-constexpr std::size_t kLongestToken = 1000;  // far beyond any written number
+constexpr std::size_t kLongestToken = 1000;             // far beyond any written number
+constexpr std::size_t kLargestFile = 8u * 1024 * 1024;  // 2000 points take under 100 kB
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n'; }
 
@@ -29,10 +30,15 @@ Verdict readWholeFile(const std::string& path, std::string& text) {
     if (!f) return readFailure(path, errno != 0 ? errno : ENOENT);
     char buffer[1 << 16];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() <= kLargestFile)
+        text.append(buffer, got);
     const int error = std::ferror(f) ? (errno != 0 ? errno : EIO) : 0;
     std::fclose(f);
     if (error != 0) return readFailure(path, error);
+    if (text.size() > kLargestFile)
+        return refuse(std::string(kImport) + ": \"" + path + "\" is larger than " +
+                      std::to_string(kLargestFile / (1024 * 1024)) + " MB, too large for a curve of " +
+                      std::to_string(kMaxPoints) + " points.");
     return std::nullopt;
 }
 

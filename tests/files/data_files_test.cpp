@@ -169,6 +169,25 @@ TEST(DataFiles, AFailedImportChangesNothing) {
     }
 }
 
+TEST(DataFiles, AHugeFileIsRefusedWithoutReadingItAll) {
+    TempDir dir;
+    const std::string path = dir.file("huge.DAT");
+    {
+        std::ofstream f(path, std::ios::binary);
+        f.seekp(64 * 1024 * 1024);  // a sparse file of 64 MB
+        f.put(' ');
+    }
+    AppState s;
+    FakeFileDialogs files;
+    files.answers.push_back(path);
+    FakeTextOutput result;
+    const Verdict v = importData(s, false, files, result);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->message,
+              "Import Data: \"" + path + "\" is larger than 8 MB, too large for a curve of 2000 points.");
+    EXPECT_EQ(s.curveCount, 0);
+}
+
 TEST(DataFiles, AMissingFileOrACancelChangesNothing) {
     TempDir dir;
     AppState s = twoCurves(10);
