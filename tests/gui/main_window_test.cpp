@@ -4,6 +4,10 @@
 
 #include "gui_support.h"
 #include "platform/qt/qt_file_dialogs.h"
+#include "platform/qt/qt_message_box.h"
+
+#include <QMessageBox>
+#include <QTimer>
 
 namespace ondrel::testing {
 namespace {
@@ -227,6 +231,45 @@ TEST(MainWindow, AboutWritesItsLinesAfreshEachTime) {
     EXPECT_FALSE(lines[4].empty());
     EXPECT_EQ(lines[5], std::string(54, '*'));
     EXPECT_TRUE(d.window->aboutWindow()->isVisible());
+    const QFontMetrics fm(d.window->aboutWindow()->font());
+    for (const std::string& line : lines)
+        EXPECT_LT(fm.horizontalAdvance(QString::fromStdString(line)), d.window->aboutWindow()->width() - 8)
+            << "fits the fixed window: " << line;
+}
+
+TEST(MainWindow, TransformationsRedrawThePlot) {
+    GuiDesk d;
+    d.choosePulse("DPV", 1);
+    d.trigger("mnuSimulate");
+    for (const char* item : {"mnuDerivative", "mnuIntegral", "mnuSemi", "mnuSemiInte"}) {
+        const QImage before = d.window->plotWindow()->picture();
+        d.trigger(item);
+        EXPECT_TRUE(d.messages.messages.empty()) << item;
+        EXPECT_NE(d.window->plotWindow()->picture(), before) << item;
+        EXPECT_GT(inkPixels(d.window->plotWindow()->picture()), 0) << item;
+    }
+}
+
+TEST(MainWindow, QtMessageBoxShowsTheTextAndIconTitledWithTheApplication) {
+    struct Seen {
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QList<QAbstractButton*> buttons;
+    } seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen = {box->windowTitle(), box->text(), box->icon(), box->buttons()};
+            box->accept();
+        }
+    });
+    poll.start(10);
+    qt::QtMessageBox messages;
+    messages.show("Error: No data!", platform::MessageIcon::Question);
+    EXPECT_EQ(seen.title, QCoreApplication::applicationName());
+    EXPECT_EQ(seen.text, QStringLiteral("Error: No data!"));
+    EXPECT_EQ(seen.icon, QMessageBox::Question);
+    EXPECT_EQ(seen.buttons.size(), 1);
 }
 
 TEST(MainWindow, ExitClosesTheWindowWithoutAQuestion) {

@@ -12,9 +12,9 @@ std::vector<std::string> aboutLines() {
     return {
         std::string(53, '*'),
         "Ondrel         Version 2.5",
-        "Simulates linear sweep, cyclic and pulse voltammograms of redox mechanisms.",
+        "Simulation of linear sweep, cyclic and pulse voltammograms",
         "",
-        "Questions and bug reports: the issue tracker of the Ondrel project.",
+        "Contact: the issue tracker of the Ondrel project",
         std::string(54, '*'),
     };
 }

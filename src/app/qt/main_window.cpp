@@ -99,7 +99,7 @@ void MainWindow::buildMenus() {
                         {"mnuPrint", "&Print", &W::print},
                         {"mnuBar3", "-", nullptr},
                         {"mnuExit", "E&xit", nullptr}});
-    QMenu* parameter = menu("mnuParameter", "&Parameter",
+    menu("mnuParameter", "&Parameter",
                             {{"mnuMechamism", "&Mechamism", &W::showMechanism},
                              {"mnuExperimental", "&Experimental", &W::showExperimental}});
     QMenu* runMenu = menu("mnuRun", "&Run", {{"mnuSimulate", "&Simulate", nullptr}});
@@ -114,8 +114,6 @@ void MainWindow::buildMenus() {
                         {"mnuDerivative", "&Derivative", nullptr},
                         {"mnuIntegral", "&Integral", nullptr}});
     menu("mnuHelp", "&Help", {{"mnuContent", "&Content", nullptr}, {"mnuAbout", "&About", &W::showAbout}});
-    (void)parameter;
-    (void)runMenu;
 
     auto route = [&](QMenu* m, const char* name, bool (*command)(Desk&)) {
         QAction* action = m->findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
