@@ -246,6 +246,7 @@ void runSteps(AppState& state, LinearSweepWork& w, int steps) {
     const double x = s.boxCentre[1];
     auto& c = w.concGrid;
     auto& loss = w.surfaceLoss;
+    ActiveBoxesSchedule schedule(steps);
 
     for (int i = 1; i <= steps; ++i) {
         const double E = state.X(i);
@@ -253,7 +254,7 @@ void runSteps(AppState& state, LinearSweepWork& w, int steps) {
             const auto jj = static_cast<std::size_t>(j);
             electrodeRates(E, j, t, s, w.forwardRate[jj], w.backwardRate[jj]);
         }
-        const int active = activeBoxes(i);
+        const int active = schedule.at(i);
 
         // All fluxes from box 1 as it stands at the start of the step.
         std::array<double, 4> J{};
@@ -427,8 +428,7 @@ ElectrodeRates linearSweepRates(const AppState& state, const LinearSweepSetup& s
 }
 
 void simulateLinearSweep(AppState& state) {
-    LinearSweepWork w;
-    w.setup = setUpLinearSweep(state);
+    LinearSweepWork w{setUpLinearSweep(state)};
     const LinearSweepSetup& s = w.setup;
 
     // A uniform solution: every species, the products included, at its bulk value.

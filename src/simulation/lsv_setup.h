@@ -60,6 +60,36 @@ std::optional<Int16> linearSweepStepCount(const AppState& state);
 // The boxes that the diffusion layer reaches after `step` steps, the ones a step updates.
 Int16 activeBoxes(int step);
 
+// activeBoxes of the steps 1..lastStep taken in increasing order. The value never decreases with
+// the step and changes a handful of times in a run, so each change is found by bisection over
+// activeBoxes itself instead of evaluating it at every step.
+class ActiveBoxesSchedule {
+public:
+    explicit ActiveBoxesSchedule(int lastStep) : lastStep_(lastStep) {}
+
+    Int16 at(int step) {
+        if (step > until_) {
+            value_ = activeBoxes(step);
+            int same = step;             // activeBoxes(same) == value_
+            int beyond = lastStep_ + 1;  // past the run, never evaluated
+            while (beyond - same > 1) {
+                const int mid = same + (beyond - same) / 2;
+                if (activeBoxes(mid) == value_)
+                    same = mid;
+                else
+                    beyond = mid;
+            }
+            until_ = same;
+        }
+        return value_;
+    }
+
+private:
+    int lastStep_;
+    int until_ = 0;  // the last step that has value_
+    Int16 value_ = 0;
+};
+
 // Grid, constants and geometry of a run on parameters that checkLinearSweep accepted, with
 // FoverRT and the signed Estep set by the run.
 LinearSweepSetup setUpLinearSweep(const AppState& state);

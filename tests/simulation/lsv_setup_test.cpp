@@ -121,6 +121,17 @@ TEST(LinearSweepSetup, ActiveBoxesFollowTheDiffusionLayer) {
     for (const auto& [step, boxes] : cases) EXPECT_EQ(activeBoxes(step), boxes) << "step " << step;
 }
 
+// The engine takes activeBoxes from a schedule that evaluates it only around its changes.
+TEST(LinearSweepSetup, ActiveBoxesScheduleMatchesEveryStep) {
+    for (const int lastStep : {1, 2, 3, 121, 242, 1202, 2000}) {
+        ActiveBoxesSchedule schedule(lastStep);
+        int mismatches = 0;
+        for (int i = 1; i <= lastStep; ++i)
+            if (schedule.at(i) != activeBoxes(i)) ++mismatches;
+        EXPECT_EQ(mismatches, 0) << "last step " << lastStep;
+    }
+}
+
 TEST(LinearSweepSetup, ExpandingGridWidensByEToTheBeta) {
     const LinearSweepSetup s = setUpLinearSweep(afterRun());
     EXPECT_EQ(s.boxBoundary[1], 0.0);
