@@ -691,8 +691,7 @@ TEST(LinearSweepTheory, SeparatedTwoStepWavesAreEquallyHigh) {
 TEST(LinearSweepTheory, DimerisationMovesThePeakByRTOver3FPerEFold) {
     const double f = kFaraday / (kGas * k25C);
     auto peakPotential = [&](double lambda) {
-        char kf[32];
-        std::snprintf(kf, sizeof kf, "%.17g", lambda * f / 1e-3);
+        const std::string kf = text(lambda * f / 1e-3);
         return forwardPeak(simulated(7,
                                      [&](ExperimentalSettings& d) {
                                          d.Estart = "-0.25";
