@@ -53,6 +53,10 @@ TEST(DataFiles, ExportWritesOnePointPerLineInTwoZones) {
               expected[0] + "\r\n" + expected[1] + "\r\n" + expected[2] + "\r\n");
 }
 
+TEST(DataFiles, ExportBeforeAnyRunWritesPointZeroAsNothing) {
+    EXPECT_EQ(dataLines(AppState{}), std::vector<std::string>{std::string(14, ' ')});
+}
+
 TEST(DataFiles, ExportThenImportGivesTheSameNumbersToFifteenDigits) {
     AppState s = twoCurves(2000);
     s.Y(5, 2) = 1.0 / 3.0;
