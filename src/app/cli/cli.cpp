@@ -122,6 +122,9 @@ struct Session {
     StreamMessageBox messages;
     CliWorkspace workspace;
     Desk desk;
+    PlotPictureWriter* pictures = nullptr;  // plot-image, where the front end can draw
+    int plotWidth = 800;
+    int plotHeight = 480;
 };
 
 // ---- The command table -------------------------------------------------------------------
@@ -313,6 +316,48 @@ const std::vector<CommandSpec>& commandTable() {
     return table;
 }
 
+// plot-size=WxH: the size of the picture that plot-image writes.
+Parsed plotSize(std::string_view value) {
+    const auto x = value.find('x');
+    const auto w = x == std::string_view::npos ? std::nullopt : wholeNumber(value.substr(0, x), 1, 10000);
+    const auto h = x == std::string_view::npos ? std::nullopt : wholeNumber(value.substr(x + 1), 1, 10000);
+    if (!w || !h) return bad("WIDTHxHEIGHT in pixels, each from 1 to 10000, is needed");
+    return Parsed{[w = *w, h = *h](Session& s) {
+                      s.plotWidth = w;
+                      s.plotHeight = h;
+                      return true;
+                  },
+                  {}};
+}
+
+// plot-image=FILE: plots, as a Plot window of that size would, and writes its picture.
+Parsed plotImage(std::string_view value) {
+    if (value.empty()) return bad("a file name is needed after \"=\"");
+    return Parsed{[path = std::string(value)](Session& s) {
+                      if (!plot(s.desk) || s.workspace.refused) return false;
+                      const PlotScene* scene = s.workspace.scene ? &*s.workspace.scene : nullptr;
+                      if (const auto failed = s.pictures->write(scene, s.plotWidth, s.plotHeight, path)) {
+                          s.messages.show(*failed, platform::MessageIcon::Warning);
+                          return false;
+                      }
+                      return true;
+                  },
+                  {}};
+}
+
+// The table with the picture commands, for a front end that can draw.
+const std::vector<CommandSpec>& commandTable(bool pictures) {
+    static const std::vector<CommandSpec> withPictures = [] {
+        std::vector<CommandSpec> table = commandTable();
+        table.push_back({"plot-size", "WxH", "plot-size=1200x700 simulate plot-image=cv.png",
+                         "size in pixels of the pictures plot-image writes (800x480 until given)", plotSize});
+        table.push_back({"plot-image", "FILE", "scan=cyclic simulate plot-image=cv.pdf",
+                         "the Plot window's picture as PNG, or PDF for a name ending in .pdf", plotImage});
+        return table;
+    }();
+    return pictures ? withPictures : commandTable();
+}
+
 // The texts of the Experimental dialog, by control name.
 struct Field {
     std::string name;
@@ -356,13 +401,13 @@ const std::vector<Field>& experimentalFields() {
 
 // ---- Reading the arguments ---------------------------------------------------------------
 
-Parsed parseArgument(const std::string& arg) {
+Parsed parseArgument(const std::string& arg, bool pictures) {
     const auto eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
     const bool hasValue = eq != std::string::npos;
     const std::string_view value = hasValue ? std::string_view(arg).substr(eq + 1) : std::string_view();
 
-    for (const auto& spec : commandTable()) {
+    for (const auto& spec : commandTable(pictures)) {
         if (spec.name != name) continue;
         if (spec.value.empty() && hasValue) return bad("\"" + name + "\" takes no value");
         if (!spec.value.empty() && !hasValue)
@@ -390,7 +435,7 @@ void printUsage(std::ostream& err) {
            "ondrel-sim --help lists them.\n";
 }
 
-void printHelp(std::ostream& out) {
+void printHelp(std::ostream& out, bool pictures) {
     out << "ondrel-sim: Ondrel's simulations and analyses from the command line.\n\n"
            "usage: ondrel-sim COMMAND...\n\n"
            "Each argument is one command, carried out in the order given on one state for the\n"
@@ -412,7 +457,7 @@ void printHelp(std::ostream& out) {
     out << "\n      example: ondrel-sim Estep=0.002 V=0.1 C1=2e-3 simulate\n\n";
     bool settings = true;
     out << "Settings of the Mechanism, Experimental and Option dialogs:\n";
-    for (const auto& spec : commandTable()) {
+    for (const auto& spec : commandTable(pictures)) {
         if (settings && spec.value.empty()) {
             settings = false;
             out << "\nCommands:\n";
@@ -430,10 +475,10 @@ void printHelp(std::ostream& out) {
 
 }  // namespace
 
-int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, PlotPictureWriter* pictures) {
     for (const auto& arg : args) {
         if (arg == "--help" || arg == "-h") {
-            printHelp(out);
+            printHelp(out, pictures != nullptr);
             return kCliDone;
         }
     }
@@ -444,7 +489,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err) 
 
     std::vector<Action> actions;
     for (const auto& arg : args) {
-        Parsed parsed = parseArgument(arg);
+        Parsed parsed = parseArgument(arg, pictures != nullptr);
         if (!parsed.action) {
             err << "ondrel-sim: " << parsed.error << "\n";
             printUsage(err);
@@ -454,6 +499,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err) 
     }
 
     const auto session = std::make_unique<Session>(out, err);  // the state is large: not on the stack
+    session->pictures = pictures;
     for (const auto& action : actions) {
         session->workspace.refused = false;
         const bool wentAhead = action(*session);

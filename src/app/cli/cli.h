@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "display/plot_picture_writer.h"
+
 namespace ondrel {
 
 // Exit statuses of ondrel-sim.
@@ -15,7 +17,9 @@ inline constexpr int kCliBadUsage = 2;  // nothing ran
 // Checks every argument first (bad usage: a short usage text on `err`, status 2), then carries
 // the commands out in order on one state. Result-window lines go to `out` exactly as the window
 // shows them, message-box texts to `err`; the first refused command ends the call with status 1.
-// "--help" (or "-h") lists every command with an example on `out`.
-int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err);
+// "--help" (or "-h") lists every command with an example on `out`. With `pictures`, the
+// commands plot-size=WxH and plot-image=FILE are added.
+int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err,
+           PlotPictureWriter* pictures = nullptr);
 
 }  // namespace ondrel
