@@ -376,7 +376,7 @@ const std::vector<Field>& experimentalFields() {
             {"Noise", &ExperimentalSettings::Noise},   {"Cdl", &ExperimentalSettings::Cdl},
         };
         for (const auto& [name, member] : scalars)
-            f.push_back({name, [member](ExperimentalSettings& e) -> std::string& { return e.*member; }});
+            f.push_back({name, [m = member](ExperimentalSettings& e) -> std::string& { return e.*m; }});
         const std::pair<const char*, std::array<std::string, 4> ExperimentalSettings::*> reactions[] = {
             {"ks", &ExperimentalSettings::ks},   {"alph", &ExperimentalSettings::alph},
             {"NEL", &ExperimentalSettings::NEL}, {"Eze", &ExperimentalSettings::Eze},
@@ -384,15 +384,15 @@ const std::vector<Field>& experimentalFields() {
         };
         for (const auto& [name, member] : reactions)
             for (std::size_t k = 1; k <= 3; ++k)
-                f.push_back({name + std::to_string(k), [member, k](ExperimentalSettings& e) -> std::string& {
-                                 return (e.*member)[k];
+                f.push_back({name + std::to_string(k), [m = member, k](ExperimentalSettings& e) -> std::string& {
+                                 return (e.*m)[k];
                              }});
         const std::pair<const char*, std::array<std::string, 5> ExperimentalSettings::*> species[] = {
             {"D", &ExperimentalSettings::D}, {"C", &ExperimentalSettings::C}};
         for (const auto& [name, member] : species)
             for (std::size_t k = 1; k <= 4; ++k)
-                f.push_back({name + std::to_string(k), [member, k](ExperimentalSettings& e) -> std::string& {
-                                 return (e.*member)[k];
+                f.push_back({name + std::to_string(k), [m = member, k](ExperimentalSettings& e) -> std::string& {
+                                 return (e.*m)[k];
                              }});
         return f;
     }();
