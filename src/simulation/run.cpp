@@ -56,7 +56,7 @@ Verdict checkPulseRun(const AppState& s, double minE, double maxE) {
     for (int k = 1; k <= s.partialCount; ++k) {
         const auto i = static_cast<std::size_t>(k);
         if (!(s.diffCoef[i] > 0.0))
-            return refuse(std::string("D (cm\xC2\xB2/s) of species ") + kSpeciesNames[k] +
+            return refuse(std::string("D (cm \xC2\xB2/s) of species ") + kSpeciesNames[k] +
                           ": must be greater than 0.");
         const double potentials[] = {minE, maxE, minE + s.pulseAmplitude, maxE + s.pulseAmplitude};
         for (int p = 0; p < (shifted ? 4 : 2); ++p) {
@@ -194,8 +194,9 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
 
     for (int i = 1; i <= points; ++i) {
         if (!std::isfinite(s.I(i, total)))
-            return refuse("The parameters give currents beyond the range of a number; check ks, "
-                          "C and D of the species and the Noise and Cdl fields.");
+            return refuse("Simulate: the parameters give currents beyond the range of a number; check "
+                          "ks, C and D, the kf and Keq of the homogeneous reactions, and the Noise "
+                          "and Cdl fields.");
         s.Y(i, s.currentCurve) = s.I(i, total);
     }
     s.firstPoint = 1;

@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                     npv(), "0.4995 V apart"},
         RefusalCase{"pointsBeyond16Bits", edited([](auto& d) { d.Estep = "1e-300"; }), npv(), "E step (V)"},
         RefusalCase{"electronsBeyond16Bits", edited([](auto& d) { d.NEL[1] = "1e6"; }), npv(), "n of reaction 1"},
-        RefusalCase{"zeroDiffusion", edited([](auto& d) { d.D[1] = "0"; }), npv(), "D (cm\xC2\xB2/s) of species A"},
+        RefusalCase{"zeroDiffusion", edited([](auto& d) { d.D[1] = "0"; }), npv(), "D (cm \xC2\xB2/s) of species A"},
         RefusalCase{"negativeDiffusionOfSecondCouple", edited([](auto& d) { d.D[2] = "-1e-5"; }), npv(2),
                     "of species B"},
         RefusalCase{"negativePulseTime", edited([](auto& d) { d.tp = "-0.04"; }), npv(), "tp (s)"},
