@@ -6,6 +6,8 @@
 #include "platform/qt/qt_file_dialogs.h"
 #include "platform/qt/qt_message_box.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -248,6 +250,19 @@ TEST(MainWindow, TransformationsRedrawThePlot) {
         EXPECT_NE(d.window->plotWindow()->picture(), before) << item;
         EXPECT_GT(inkPixels(d.window->plotWindow()->picture()), 0) << item;
     }
+}
+
+TEST(MainWindow, PlotsAndFindPeakBringTheirWindowsToTheFront) {
+    GuiDesk d;
+    d.choosePulse("DPV", 1);
+    d.trigger("mnuSimulate");
+    auto* mdi = d.window->findChild<QMdiArea*>();
+    ASSERT_NE(mdi->activeSubWindow(), nullptr);
+    EXPECT_EQ(mdi->activeSubWindow()->widget(), d.window->plotWindow()) << "the run plots last";
+    d.trigger("mnuFindPeak");
+    EXPECT_EQ(mdi->activeSubWindow()->widget(), d.window->resultWindow());
+    d.trigger("mnuPlot");
+    EXPECT_EQ(mdi->activeSubWindow()->widget(), d.window->plotWindow());
 }
 
 TEST(MainWindow, QtMessageBoxShowsTheTextAndIconTitledWithTheApplication) {

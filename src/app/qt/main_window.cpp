@@ -55,7 +55,12 @@ MainWindow::MainWindow(Services services, char decimalPoint)
     : mdi_(new QMdiArea),
       owned_(std::make_unique<Owned>()),
       services_(withDefaults(services, *owned_, this, [this]() -> QWidget* { return ensureResult(); })),
-      resultOutput_(std::make_unique<WindowTextOutput>([this] { return ensureResult(); })),
+      resultOutput_(std::make_unique<WindowTextOutput>([this] { return ensureResult(); },
+                                                       [this] {
+                                                           // Show: the Result window in front.
+                                                           auto* sub = qobject_cast<QMdiSubWindow*>(result_->parentWidget());
+                                                           if (sub) mdi_->setActiveSubWindow(sub);
+                                                       })),
       desk_{state_, *this, *resultOutput_, *services_.files, *services_.messages, *this, decimalPoint} {
     setObjectName(QStringLiteral("MDIForm1"));
     setWindowTitle(QStringLiteral("Ondrel 2.5a for Windows"));
@@ -160,7 +165,7 @@ PlotWindow* MainWindow::ensurePlot() {
         // Every resize plots again, the first size included; a resize while a plot is
         // showing the window leaves the drawing to that plot.
         connect(plot_, &PlotWindow::resized, this, [this] {
-            if (!plotting_) plotCurves();
+            if (!plotting_) redraw();
         });
         QMdiSubWindow* sub = mdi_->addSubWindow(plot_);
         sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -217,7 +222,15 @@ OptionSettings MainWindow::options() { return option_ ? option_->settings() : Op
 
 // ---- Workspace.
 
+// Shows the Plot window in front, then draws it afresh.
 void MainWindow::plotCurves() {
+    if (plotting_) return;
+    PlotWindow* window = ensurePlot();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) mdi_->setActiveSubWindow(sub);
+    redraw();
+}
+
+void MainWindow::redraw() {
     if (plotting_) return;
     plotting_ = true;
     PlotWindow* window = ensurePlot();
@@ -247,7 +260,10 @@ void MainWindow::showMechanism() { bringUp(ensureMechanism()); }
 
 void MainWindow::showExperimental() {
     readMechanismDialog(desk_);
-    bringUp(ensureExperimental());
+    ExperimentalDialog* dialog = ensureExperimental();
+    bringUp(dialog);
+    // As its activation would, where the window system does not activate it.
+    dialog->showRows(state_.electronTransferCount, state_.homogeneousCount, state_.speciesCount);
 }
 
 void MainWindow::showOption() { bringUp(ensureOption()); }

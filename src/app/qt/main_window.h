@@ -64,6 +64,7 @@ private:
     OptionSettings options() override;
 
     void buildMenus();
+    void redraw();  // the plot itself, without bringing its window to the front
     ResultWindow* ensureResult();
     PlotWindow* ensurePlot();
     ExperimentalDialog* ensureExperimental();

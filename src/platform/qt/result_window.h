@@ -31,16 +31,21 @@ private:
 };
 
 // TextOutput over a Result window that is created (and shown) on first use and again after
-// it was closed; `window` does the creating.
+// it was closed; `window` does the creating, `bringToFront` the showing in front.
 class WindowTextOutput : public platform::TextOutput {
 public:
-    explicit WindowTextOutput(std::function<ResultWindow*()> window) : window_(std::move(window)) {}
+    WindowTextOutput(std::function<ResultWindow*()> window, std::function<void()> bringToFront)
+        : window_(std::move(window)), bringToFront_(std::move(bringToFront)) {}
     void clear() override { window_()->clear(); }
     void printLine(const std::string& line) override { window_()->printLine(line); }
-    void show() override { window_(); }
+    void show() override {
+        window_();
+        if (bringToFront_) bringToFront_();
+    }
 
 private:
     std::function<ResultWindow*()> window_;
+    std::function<void()> bringToFront_;
 };
 
 }  // namespace ondrel::qt
