@@ -34,7 +34,7 @@ void PixelRaster::walk(Pixel a, Pixel b, bool includeStart, Keep keep, std::vect
     const std::int64_t limit = xMajor ? width_ : height_;
     std::int64_t kFrom = includeStart ? 0 : 1;
     std::int64_t kTo = steps;
-    const std::int64_t kAtZero = -sign * major0;              // step at major coordinate 0
+    const std::int64_t kAtZero = -sign * major0;                // step at major coordinate 0
     const std::int64_t kAtLimit = sign * (limit - 1 - major0);  // step at the last column or row
     kFrom = std::max(kFrom, std::min(kAtZero, kAtLimit));
     kTo = std::min(kTo, std::max(kAtZero, kAtLimit));
@@ -51,11 +51,13 @@ void PixelRaster::walk(Pixel a, Pixel b, bool includeStart, Keep keep, std::vect
 }
 
 void PixelRaster::line(Pixel a, Pixel b, bool includeStart, std::vector<Pixel>& out) const {
-    walk(a, b, includeStart, [](std::int64_t) { return true; }, out);
+    walk(
+        a, b, includeStart, [](std::int64_t) { return true; }, out);
 }
 
 void PixelRaster::dashedLine(Pixel a, Pixel b, std::vector<Pixel>& out) const {
-    walk(a, b, true, [](std::int64_t k) { return k % (kDashLength + kDashGap) < kDashLength; }, out);
+    walk(
+        a, b, true, [](std::int64_t k) { return k % (kDashLength + kDashGap) < kDashLength; }, out);
 }
 
 void PixelRaster::outline(int x0, int y0, int x1, int y1, std::vector<Pixel>& out) const {

@@ -26,11 +26,11 @@ void activate(QWidget* dialog) {
 TEST(ExperimentalDialog, StartsWithTheDesignedTextsAndOptions) {
     qt::ExperimentalDialog dialog;
     const std::pair<const char*, const char*> texts[] = {
-        {"Estart", "-0.3"}, {"Eend", "0.3"},  {"Estep", "0.005"}, {"V", "1"},      {"Epulse", "0.01"},
-        {"txttemp", "25"},  {"tp", "0.04"},   {"td", "1"},        {"ARE", "1"},    {"leng", "1"},
-        {"Noise", "0"},     {"Cdl", "0"},     {"ks_1", "1e4"},    {"ks_3", "1e4"}, {"alph_2", "0.5"},
-        {"NEL_3", "1"},     {"Eze_1", "0"},   {"Eze_2", "0.15"},  {"Eze_3", "0.3"}, {"Keq_1", "1e3"},
-        {"kf_3", "0"},      {"D_4", "1e-5"},  {"C_1", "1e-3"},    {"C_2", "0"},    {"C_4", "0"},
+        {"Estart", "-0.3"}, {"Eend", "0.3"}, {"Estep", "0.005"}, {"V", "1"},       {"Epulse", "0.01"},
+        {"txttemp", "25"},  {"tp", "0.04"},  {"td", "1"},        {"ARE", "1"},     {"leng", "1"},
+        {"Noise", "0"},     {"Cdl", "0"},    {"ks_1", "1e4"},    {"ks_3", "1e4"},  {"alph_2", "0.5"},
+        {"NEL_3", "1"},     {"Eze_1", "0"},  {"Eze_2", "0.15"},  {"Eze_3", "0.3"}, {"Keq_1", "1e3"},
+        {"kf_3", "0"},      {"D_4", "1e-5"}, {"C_1", "1e-3"},    {"C_2", "0"},     {"C_4", "0"},
     };
     for (const auto& [box, text] : texts)
         EXPECT_EQ(GuiDesk::control<QLineEdit>(&dialog, box)->text().toStdString(), text) << box;
@@ -44,12 +44,44 @@ TEST(ExperimentalDialog, CarriesItsCaptions) {
     qt::ExperimentalDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Experimental"));
     const QStringList all = captions(&dialog);
-    for (const char* caption :
-         {"Experimental Parameters", "Scan", "Electrode", "Heterogeneous", "Homogeneous", "Species", "E start (V)",
-          "E end (V)", "E step (V)", "v (V/s)", "E pluse (V)", "T (\u00B0C)", "tp (s)", "td (s)", "Area (cm \u00B2)",
-          "Length (cm)", "Noise (%)", "Cdl (F)", "Single", "Cyclic", "Planar", "Spherical", "Cylindrical",
-          "ks (cm/s)", "\u03B1", "n", "E\u00B0 (V)", "Keq", "kf", "D (cm \u00B2/s)", "C (M)", "Reaction 1",
-          "Reaction 3", "A", "B", "C", "D", "OK"})
+    for (const char* caption : {"Experimental Parameters",
+                                "Scan",
+                                "Electrode",
+                                "Heterogeneous",
+                                "Homogeneous",
+                                "Species",
+                                "E start (V)",
+                                "E end (V)",
+                                "E step (V)",
+                                "v (V/s)",
+                                "E pluse (V)",
+                                "T (\u00B0C)",
+                                "tp (s)",
+                                "td (s)",
+                                "Area (cm \u00B2)",
+                                "Length (cm)",
+                                "Noise (%)",
+                                "Cdl (F)",
+                                "Single",
+                                "Cyclic",
+                                "Planar",
+                                "Spherical",
+                                "Cylindrical",
+                                "ks (cm/s)",
+                                "\u03B1",
+                                "n",
+                                "E\u00B0 (V)",
+                                "Keq",
+                                "kf",
+                                "D (cm \u00B2/s)",
+                                "C (M)",
+                                "Reaction 1",
+                                "Reaction 3",
+                                "A",
+                                "B",
+                                "C",
+                                "D",
+                                "OK"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(caption))) << caption;
     const QFont ok = GuiDesk::control<QPushButton>(&dialog, "OK")->font();
     EXPECT_EQ(ok.pointSize(), 12);
@@ -143,7 +175,8 @@ TEST(ExperimentalDialog, RowsFollowTheMechanism) {
         QWidget* dialog = d.window->experimentalDialog();
         activate(dialog);
         auto shown = [&](const char* prefix, int row) {
-            return GuiDesk::control<QWidget>(dialog, QStringLiteral("%1_%2").arg(QLatin1String(prefix)).arg(row).toLatin1())
+            return GuiDesk::control<QWidget>(
+                       dialog, QStringLiteral("%1_%2").arg(QLatin1String(prefix)).arg(row).toLatin1())
                 ->isVisibleTo(dialog);
         };
         for (int r = 1; r <= 3; ++r) {
@@ -182,9 +215,9 @@ TEST(MechanismDialog, StartsWithLsvAndTheFirstMechanismOfEachList) {
     EXPECT_TRUE(GuiDesk::control<QWidget>(&dialog, "lsvFrame")->isVisible());
     EXPECT_FALSE(GuiDesk::control<QWidget>(&dialog, "pulseFrame")->isVisible());
     const QStringList all = captions(&dialog);
-    for (const char* caption : {"Voltammetry", "Mechanism for LSV", "Mechanism for DPV, NPV, PDNPV", "LSV", "DPV",
-                                "NPV", "PDNPV", "OK", "A + ne = B, B = D, C + ne = D, D = A", "2A = B, B + ne = C",
-                                "A + ne = X, B + ne = Y, C + ne = Z"})
+    for (const char* caption : {"Voltammetry", "Mechanism for LSV", "Mechanism for DPV, NPV, PDNPV", "LSV",
+                                "DPV", "NPV", "PDNPV", "OK", "A + ne = B, B = D, C + ne = D, D = A",
+                                "2A = B, B + ne = C", "A + ne = X, B + ne = Y, C + ne = Z"})
         EXPECT_TRUE(all.contains(QString::fromLatin1(caption))) << caption;
     const MechanismSettings s = dialog.settings();
     EXPECT_EQ(s.technique, Technique::LSV);
@@ -231,17 +264,20 @@ TEST(OptionDialog, StartsWithItsDefaultsAndTheLimitFieldsHidden) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Option"));
     EXPECT_FALSE(GuiDesk::control<QCheckBox>(&dialog, "overlap")->isChecked());
     for (int k = 0; k < kMaxCurves; ++k) {
-        EXPECT_TRUE(GuiDesk::control<QRadioButton>(&dialog, QStringLiteral("linestyle3_%1").arg(k).toLatin1())->isChecked());
-        EXPECT_EQ(GuiDesk::control<QGroupBox>(&dialog, QStringLiteral("Frame1_%1").arg(k).toLatin1())->title(),
-                  QStringLiteral("Curve %1").arg(k + 1));
+        EXPECT_TRUE(GuiDesk::control<QRadioButton>(&dialog, QStringLiteral("linestyle3_%1").arg(k).toLatin1())
+                        ->isChecked());
+        EXPECT_EQ(
+            GuiDesk::control<QGroupBox>(&dialog, QStringLiteral("Frame1_%1").arg(k).toLatin1())->title(),
+            QStringLiteral("Curve %1").arg(k + 1));
     }
     EXPECT_TRUE(GuiDesk::control<QCheckBox>(&dialog, "Xauto")->isChecked());
     EXPECT_TRUE(GuiDesk::control<QCheckBox>(&dialog, "Yauto")->isChecked());
-    for (const char* hidden : {"Label2", "XminText", "Label3", "XmaxText", "Label4", "YminText", "Label5", "YmaxText"})
+    for (const char* hidden :
+         {"Label2", "XminText", "Label3", "XmaxText", "Label4", "YminText", "Label5", "YmaxText"})
         EXPECT_FALSE(GuiDesk::control<QWidget>(&dialog, hidden)->isVisible()) << hidden;
     const QStringList all = captions(&dialog);
-    for (const char* caption : {"Overlap", "Line style", "...........", "oooooo", "______", "Axis", "X auto", "Y auto",
-                                "X min", "X max", "Y min", "Y max", "OK"})
+    for (const char* caption : {"Overlap", "Line style", "...........", "oooooo", "______", "Axis", "X auto",
+                                "Y auto", "X min", "X max", "Y min", "Y max", "OK"})
         EXPECT_TRUE(all.contains(QString::fromLatin1(caption))) << caption;
     const OptionSettings s = dialog.settings();
     EXPECT_EQ(s.XminText, "-0.3");

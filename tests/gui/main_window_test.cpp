@@ -1,15 +1,13 @@
 // The main window: its menu tree and enabled states, and the routing of the commands.
 #include <QKeySequence>
-#include <QMdiSubWindow>
-
-#include "gui_support.h"
-#include "platform/qt/qt_file_dialogs.h"
-#include "platform/qt/qt_message_box.h"
-
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTimer>
+
+#include "gui_support.h"
+#include "platform/qt/qt_file_dialogs.h"
+#include "platform/qt/qt_message_box.h"
 
 namespace ondrel::testing {
 namespace {
@@ -25,27 +23,42 @@ struct Menu {
 };
 
 const std::vector<Menu> kMenuBar = {
-    {"mnuFile", "&File",
-     {{"mnuOpen", "&Open"}, {"mnuSave", "&Save"}, {"mnuBar1", "-"}, {"mnuImport", "&Import Data"},
-      {"mnuExport", "&Export Data"}, {"mnuBar2", "-"}, {"mnuCopyto", "&Copy to Clipboard"},
-      {"mnuPrint", "&Print"}, {"mnuBar3", "-"}, {"mnuExit", "E&xit"}}},
+    {"mnuFile",
+     "&File",
+     {{"mnuOpen", "&Open"},
+      {"mnuSave", "&Save"},
+      {"mnuBar1", "-"},
+      {"mnuImport", "&Import Data"},
+      {"mnuExport", "&Export Data"},
+      {"mnuBar2", "-"},
+      {"mnuCopyto", "&Copy to Clipboard"},
+      {"mnuPrint", "&Print"},
+      {"mnuBar3", "-"},
+      {"mnuExit", "E&xit"}}},
     {"mnuParameter", "&Parameter", {{"mnuMechamism", "&Mechamism"}, {"mnuExperimental", "&Experimental"}}},
     {"mnuRun", "&Run", {{"mnuSimulate", "&Simulate"}}},
-    {"mnuDisplay", "&Display", {{"mnuOption", "&Option"}, {"mnuPlot", "&Plot"}, {"mnuNextCurve", "&Next Curve"}}},
-    {"mnuData", "&Analysis",
-     {{"mnuFindPeak", "&Find Peak"}, {"mnuSemi", "&Semi-Derivative"}, {"mnuSemiInte", "S&emi-Intergral"},
-      {"mnuDerivative", "&Derivative"}, {"mnuIntegral", "&Integral"}}},
+    {"mnuDisplay",
+     "&Display",
+     {{"mnuOption", "&Option"}, {"mnuPlot", "&Plot"}, {"mnuNextCurve", "&Next Curve"}}},
+    {"mnuData",
+     "&Analysis",
+     {{"mnuFindPeak", "&Find Peak"},
+      {"mnuSemi", "&Semi-Derivative"},
+      {"mnuSemiInte", "S&emi-Intergral"},
+      {"mnuDerivative", "&Derivative"},
+      {"mnuIntegral", "&Integral"}}},
     {"mnuHelp", "&Help", {{"mnuContent", "&Content"}, {"mnuAbout", "&About"}}},
 };
 
 // Menus and items that are enabled, before and after the first run.
 void expectEnabledStates(const GuiDesk& d, bool afterRun) {
     for (const Menu& menu : kMenuBar) {
-        const bool menuEnabled =
-            afterRun || (std::string_view(menu.name) != "mnuDisplay" && std::string_view(menu.name) != "mnuData");
+        const bool menuEnabled = afterRun || (std::string_view(menu.name) != "mnuDisplay" &&
+                                              std::string_view(menu.name) != "mnuData");
         EXPECT_EQ(d.action(menu.name)->isEnabled(), menuEnabled) << menu.name;
         for (const MenuItem& item : menu.items) {
-            const bool never = std::string_view(item.name) == "mnuOpen" || std::string_view(item.name) == "mnuContent";
+            const bool never =
+                std::string_view(item.name) == "mnuOpen" || std::string_view(item.name) == "mnuContent";
             EXPECT_EQ(d.action(item.name)->isEnabled(), !never) << item.name;
         }
     }
@@ -133,7 +146,8 @@ TEST(MainWindow, ClosedDialogsComeBackWithTheirDefaults) {
         std::function<bool(QWidget*)> isDefault;
     };
     auto text = [](const char* box, const char* value) {
-        return [=](QWidget* w) { return GuiDesk::control<QLineEdit>(w, box)->text() == QLatin1String(value); };
+        return
+            [=](QWidget* w) { return GuiDesk::control<QLineEdit>(w, box)->text() == QLatin1String(value); };
     };
     const Case cases[] = {
         {"mnuExperimental", "Estart", [](qt::MainWindow& m) -> QWidget* { return m.experimentalDialog(); },
@@ -204,7 +218,8 @@ TEST(MainWindow, RefusedEStepKeepsTheExperimentalDialogOpenWithTheTypedText) {
 TEST(MainWindow, FileCommandsPresetTheirDialogsWithTheNamePattern) {
     GuiDesk d;
     d.printer.present = false;
-    for (const char* item : {"mnuSave", "mnuExport", "mnuImport", "mnuPrint"}) d.trigger(item);  // all cancelled
+    for (const char* item : {"mnuSave", "mnuExport", "mnuImport", "mnuPrint"})
+        d.trigger(item);  // all cancelled
     EXPECT_EQ(d.files.patterns, (std::vector<std::string>{"*.PAR", "*.DAT", "*.DAT", "*.pdf"}));
 }
 

@@ -25,8 +25,8 @@ CliCall runWithPictures(std::vector<std::string> args) {
 TEST(PlotImage, IsThePictureOfThePlotWindowAtThatSize) {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("dpv.png"));
-    const CliCall c = runWithPictures({"technique=DPV", "scan=cyclic", "simulate", "plot-size=420x260",
-                                       "plot-image=" + png.toStdString()});
+    const CliCall c = runWithPictures(
+        {"technique=DPV", "scan=cyclic", "simulate", "plot-size=420x260", "plot-image=" + png.toStdString()});
     ASSERT_EQ(c.status, kCliDone) << c.err;
     const QImage written = QImage(png).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(written.size(), QSize(420, 260));
@@ -46,8 +46,8 @@ TEST(PlotImage, WritesPdfForANameEndingInPdfAndTakesTheDefaultSize) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("cv.PDF"));
     const QString png = dir.filePath(QStringLiteral("cv.png"));
-    const CliCall c = runWithPictures({"technique=NPV", "simulate", "plot-image=" + pdf.toStdString(),
-                                       "plot-image=" + png.toStdString()});
+    const CliCall c = runWithPictures(
+        {"technique=NPV", "simulate", "plot-image=" + pdf.toStdString(), "plot-image=" + png.toStdString()});
     ASSERT_EQ(c.status, kCliDone) << c.err;
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

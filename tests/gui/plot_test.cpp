@@ -22,7 +22,8 @@ AppState stateWith(const std::vector<double>& x, const std::vector<std::vector<d
     AppState s;
     for (std::size_t i = 0; i < x.size(); ++i) {
         s.X(static_cast<int>(i) + 1) = x[i];
-        for (std::size_t c = 0; c < curves.size(); ++c) s.Y(static_cast<int>(i) + 1, static_cast<int>(c) + 1) = curves[c][i];
+        for (std::size_t c = 0; c < curves.size(); ++c)
+            s.Y(static_cast<int>(i) + 1, static_cast<int>(c) + 1) = curves[c][i];
     }
     s.pointCount = s.lastPoint = static_cast<Int16>(x.size());
     s.firstPoint = 1;
@@ -50,7 +51,8 @@ struct Drawn {
 Drawn draw(AppState& s, QSize size, const OptionSettings* options = nullptr) {
     FakeMessageBox messages;
     OptionSettings o;
-    for (std::size_t k = 0; k < o.lineStyle.size(); ++k) o.lineStyle[k] = static_cast<LineStyle>(s.lineStyle[k + 1]);
+    for (std::size_t k = 0; k < o.lineStyle.size(); ++k)
+        o.lineStyle[k] = static_cast<LineStyle>(s.lineStyle[k + 1]);
     const auto scene = preparePlot(s, options ? *options : o, messages);
     EXPECT_TRUE(scene.has_value());
     QImage image(size, QImage::Format_RGB32);
@@ -75,7 +77,8 @@ TEST(Plot, FrameCornersAreDrawn) {
     const double H = s.plotYmax - s.plotYmin;
     const QPoint topLeft = expectedPixel(0, 1.02 * H, W, H, size);
     const QPoint bottomRight = expectedPixel(W, -0.02 * H, W, H, size);
-    const QPoint corners[] = {topLeft, {bottomRight.x(), topLeft.y()}, bottomRight, {topLeft.x(), bottomRight.y()}};
+    const QPoint corners[] = {
+        topLeft, {bottomRight.x(), topLeft.y()}, bottomRight, {topLeft.x(), bottomRight.y()}};
     const QPoint outward[] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(d.image.pixel(corners[i]), kBlack) << "corner " << i;
@@ -176,10 +179,8 @@ TEST(Plot, DashedZeroLineOnlyForCyclicRunsOfCodeAboveThree) {
         bool zeroLine;
     };
     const Case cases[] = {
-        {"cyclic LSV", kMethodLSV, 1.0, true},
-        {"cyclic DPV", kMethodDPV, 1.0, true},
-        {"cyclic PDNPV", kMethodPDNPV, 1.0, true},
-        {"cyclic NPV", kMethodNPV, 1.0, false},
+        {"cyclic LSV", kMethodLSV, 1.0, true},        {"cyclic DPV", kMethodDPV, 1.0, true},
+        {"cyclic PDNPV", kMethodPDNPV, 1.0, true},    {"cyclic NPV", kMethodNPV, 1.0, false},
         {"single LSV sweep", kMethodLSV, 0.5, false},
     };
     const QSize size(800, 480);
@@ -221,7 +222,8 @@ TEST(Plot, LabelTextsOfTheLimits) {
         const Drawn d = draw(s, QSize(400, 240), &o);
         ASSERT_EQ(d.scene.labels.size(), 6u);
         const char* expected[] = {"I /A", c.upper, c.lower, "-0.3 ", " 0.3 ", "E /V"};
-        for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(d.scene.labels[i].text, expected[i]) << c.name << ", label " << i;
+        for (std::size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(d.scene.labels[i].text, expected[i]) << c.name << ", label " << i;
     }
 }
 
@@ -243,7 +245,7 @@ TEST(Plot, TypedLimitsAreUsedExactly) {
 
 TEST(Plot, CurrentLabelPattern) {
     const std::pair<double, const char*> cases[] = {
-        {0.0, "0.0E+00"},   {4e-6, "4.0E-06"},   {-2e-5, "-2.0E-05"},     {1.23e-9, "1.2E-09"},
+        {0.0, "0.0E+00"},     {4e-6, "4.0E-06"},    {-2e-5, "-2.0E-05"},  {1.23e-9, "1.2E-09"},
         {9.96e-6, "1.0E-05"}, {12345.0, "1.2E+04"}, {1e-100, "1.0E-100"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(formatCurrentLabel(value), text) << value;

@@ -44,7 +44,8 @@ void AboutWindow::paintEvent(QPaintEvent*) {
     p.setPen(palette().color(QPalette::WindowText));
     const int h = fontMetrics().lineSpacing();
     for (std::size_t i = 0; i < lines_.size(); ++i)
-        p.drawText(4, 4 + static_cast<int>(i) * h + fontMetrics().ascent(), QString::fromStdString(lines_[i]));
+        p.drawText(4, 4 + static_cast<int>(i) * h + fontMetrics().ascent(),
+                   QString::fromStdString(lines_[i]));
 }
 
 }  // namespace ondrel::qt

@@ -58,7 +58,8 @@ MainWindow::MainWindow(Services services, char decimalPoint)
       resultOutput_(std::make_unique<WindowTextOutput>([this] { return ensureResult(); },
                                                        [this] {
                                                            // Show: the Result window in front.
-                                                           auto* sub = qobject_cast<QMdiSubWindow*>(result_->parentWidget());
+                                                           auto* sub = qobject_cast<QMdiSubWindow*>(
+                                                               result_->parentWidget());
                                                            if (sub) mdi_->setActiveSubWindow(sub);
                                                        })),
       desk_{state_, *this, *resultOutput_, *services_.files, *services_.messages, *this, decimalPoint} {
@@ -83,8 +84,9 @@ void MainWindow::buildMenus() {
         m->setObjectName(QString::fromLatin1(name));
         m->menuAction()->setObjectName(QString::fromLatin1(name));
         for (const Item& item : items) {
-            QAction* action = std::string_view(item.caption) == "-" ? m->addSeparator()
-                                                                   : m->addAction(QString::fromLatin1(item.caption));
+            QAction* action = std::string_view(item.caption) == "-"
+                                  ? m->addSeparator()
+                                  : m->addAction(QString::fromLatin1(item.caption));
             action->setObjectName(QString::fromLatin1(item.name));
             if (item.slot) connect(action, &QAction::triggered, this, item.slot);
         }
@@ -105,19 +107,19 @@ void MainWindow::buildMenus() {
                         {"mnuBar3", "-", nullptr},
                         {"mnuExit", "E&xit", nullptr}});
     menu("mnuParameter", "&Parameter",
-                            {{"mnuMechamism", "&Mechamism", &W::showMechanism},
-                             {"mnuExperimental", "&Experimental", &W::showExperimental}});
+         {{"mnuMechamism", "&Mechamism", &W::showMechanism},
+          {"mnuExperimental", "&Experimental", &W::showExperimental}});
     QMenu* runMenu = menu("mnuRun", "&Run", {{"mnuSimulate", "&Simulate", nullptr}});
     QMenu* display = menu("mnuDisplay", "&Display",
                           {{"mnuOption", "&Option", &W::showOption},
                            {"mnuPlot", "&Plot", nullptr},
                            {"mnuNextCurve", "&Next Curve", nullptr}});
     QMenu* analysis = menu("mnuData", "&Analysis",
-                       {{"mnuFindPeak", "&Find Peak", nullptr},
-                        {"mnuSemi", "&Semi-Derivative", nullptr},
-                        {"mnuSemiInte", "S&emi-Intergral", nullptr},
-                        {"mnuDerivative", "&Derivative", nullptr},
-                        {"mnuIntegral", "&Integral", nullptr}});
+                           {{"mnuFindPeak", "&Find Peak", nullptr},
+                            {"mnuSemi", "&Semi-Derivative", nullptr},
+                            {"mnuSemiInte", "S&emi-Intergral", nullptr},
+                            {"mnuDerivative", "&Derivative", nullptr},
+                            {"mnuIntegral", "&Integral", nullptr}});
     menu("mnuHelp", "&Help", {{"mnuContent", "&Content", nullptr}, {"mnuAbout", "&About", &W::showAbout}});
 
     auto route = [&](QMenu* m, const char* name, bool (*command)(Desk&)) {
@@ -135,8 +137,8 @@ void MainWindow::buildMenus() {
     route(analysis, "mnuSemiInte", &semiIntegral);
     route(analysis, "mnuDerivative", &derivative);
     route(analysis, "mnuIntegral", &integral);
-    connect(file->findChild<QAction*>(QStringLiteral("mnuExit"), Qt::FindDirectChildrenOnly), &QAction::triggered,
-            this, &QWidget::close);
+    connect(file->findChild<QAction*>(QStringLiteral("mnuExit"), Qt::FindDirectChildrenOnly),
+            &QAction::triggered, this, &QWidget::close);
 
     for (const char* never : {"mnuOpen", "mnuContent"})
         menuBar()->findChild<QAction*>(QString::fromLatin1(never))->setEnabled(false);
@@ -183,7 +185,8 @@ ExperimentalDialog* MainWindow::ensureExperimental() {
         });
         // Form_Activate: the rows follow the counts of the mechanism last read.
         connect(experimental_, &ExperimentalDialog::activated, this, [this] {
-            experimental_->showRows(state_.electronTransferCount, state_.homogeneousCount, state_.speciesCount);
+            experimental_->showRows(state_.electronTransferCount, state_.homogeneousCount,
+                                    state_.speciesCount);
         });
     }
     return experimental_;
@@ -216,7 +219,9 @@ ExperimentalSettings MainWindow::experimental() {
     return experimental_ ? experimental_->settings() : ExperimentalSettings{};
 }
 
-MechanismSettings MainWindow::mechanism() { return mechanism_ ? mechanism_->settings() : MechanismSettings{}; }
+MechanismSettings MainWindow::mechanism() {
+    return mechanism_ ? mechanism_->settings() : MechanismSettings{};
+}
 
 OptionSettings MainWindow::options() { return option_ ? option_->settings() : OptionSettings{}; }
 

@@ -42,8 +42,10 @@ bool DefaultPrinter::print(const QImage& picture) {
     printer.setDocName(QStringLiteral("Plot"));
     QPainter painter;
     if (!painter.begin(&printer)) return false;
-    drawFitted(painter, printer.pageLayout().paintRectPixels(printer.resolution()).translated(
-                            -printer.pageLayout().paintRectPixels(printer.resolution()).topLeft()),
+    drawFitted(painter,
+               printer.pageLayout()
+                   .paintRectPixels(printer.resolution())
+                   .translated(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft()),
                picture);
     return painter.end();
 }

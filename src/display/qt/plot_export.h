@@ -13,7 +13,8 @@ namespace ondrel::qt {
 class PictureClipboard {
 public:
     virtual ~PictureClipboard() = default;
-    virtual bool put(const QImage& picture) = 0;  // empties the clipboard, then puts a bitmap; false when unusable
+    virtual bool put(
+        const QImage& picture) = 0;  // empties the clipboard, then puts a bitmap; false when unusable
 };
 
 class PicturePrinter {

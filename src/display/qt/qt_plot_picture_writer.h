@@ -11,7 +11,8 @@ class QtPlotPictureWriter : public PlotPictureWriter {
 public:
     QtPlotPictureWriter();
     ~QtPlotPictureWriter() override;
-    std::optional<std::string> write(const PlotScene* scene, int width, int height, const std::string& path) override;
+    std::optional<std::string> write(const PlotScene* scene, int width, int height,
+                                     const std::string& path) override;
 
 private:
     struct Application;

@@ -56,12 +56,18 @@ ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Di
         const char* caption;
     };
     const Field fields[] = {
-        {&Estart_, "Estart", "E start (V)"}, {&Eend_, "Eend", "E end (V)"},
-        {&Estep_, "Estep", "E step (V)"},    {&V_, "V", "v (V/s)"},
-        {&Epulse_, "Epulse", "E pluse (V)"}, {&txttemp_, "txttemp", "T (\u00B0C)"},
-        {&tp_, "tp", "tp (s)"},              {&td_, "td", "td (s)"},
-        {&ARE_, "ARE", "Area (cm \u00B2)"},  {&leng_, "leng", "Length (cm)"},
-        {&Noise_, "Noise", "Noise (%)"},     {&Cdl_, "Cdl", "Cdl (F)"},
+        {&Estart_, "Estart", "E start (V)"},
+        {&Eend_, "Eend", "E end (V)"},
+        {&Estep_, "Estep", "E step (V)"},
+        {&V_, "V", "v (V/s)"},
+        {&Epulse_, "Epulse", "E pluse (V)"},
+        {&txttemp_, "txttemp", "T (\u00B0C)"},
+        {&tp_, "tp", "tp (s)"},
+        {&td_, "td", "td (s)"},
+        {&ARE_, "ARE", "Area (cm \u00B2)"},
+        {&leng_, "leng", "Length (cm)"},
+        {&Noise_, "Noise", "Noise (%)"},
+        {&Cdl_, "Cdl", "Cdl (F)"},
     };
     for (int i = 0; i < 12; ++i) {
         const int column = i < 6 ? 0 : 2;
@@ -87,10 +93,12 @@ ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Di
                     const QStringList& rowCaptions, const QStringList& boxNames, auto& rows) {
         auto* frame = new QGroupBox(title);
         auto* grid = new QGridLayout(frame);
-        for (int c = 0; c < headings.size(); ++c) grid->addWidget(label(headings[c]), 0, c + 1, Qt::AlignHCenter);
+        for (int c = 0; c < headings.size(); ++c)
+            grid->addWidget(label(headings[c]), 0, c + 1, Qt::AlignHCenter);
         for (int r = 1; r <= rowCaptions.size(); ++r) {
             auto& row = rows[static_cast<std::size_t>(r)];
-            row.label = label(rowCaptions[r - 1], QStringLiteral("%1_%2").arg(QString::fromLatin1(rowName)).arg(r));
+            row.label =
+                label(rowCaptions[r - 1], QStringLiteral("%1_%2").arg(QString::fromLatin1(rowName)).arg(r));
             grid->addWidget(row.label, r, 0);
             for (int c = 0; c < boxNames.size(); ++c) {
                 row.boxes[static_cast<std::size_t>(c)] = box(QStringLiteral("%1_%2").arg(boxNames[c]).arg(r));
@@ -101,18 +109,20 @@ ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Di
         grid->setColumnStretch(static_cast<int>(boxNames.size()) + 1, 1);
         return frame;
     };
-    const QStringList reactions{QStringLiteral("Reaction 1"), QStringLiteral("Reaction 2"), QStringLiteral("Reaction 3")};
-    auto* heterogeneous = table(QStringLiteral("Heterogeneous"),
-                                {QStringLiteral("ks (cm/s)"), QStringLiteral("\u03B1"), QStringLiteral("n"),
-                                 QStringLiteral("E\u00B0 (V)")},
-                                "heter", reactions,
-                                {QStringLiteral("ks"), QStringLiteral("alph"), QStringLiteral("NEL"), QStringLiteral("Eze")},
-                                heter_);
-    auto* homogeneous = table(QStringLiteral("Homogeneous"), {QStringLiteral("Keq"), QStringLiteral("kf")}, "homo",
-                              reactions, {QStringLiteral("Keq"), QStringLiteral("kf")}, homo_);
-    auto* species = table(QStringLiteral("Species"), {QStringLiteral("D (cm \u00B2/s)"), QStringLiteral("C (M)")},
-                          "specie", {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")},
-                          {QStringLiteral("D"), QStringLiteral("C")}, specie_);
+    const QStringList reactions{QStringLiteral("Reaction 1"), QStringLiteral("Reaction 2"),
+                                QStringLiteral("Reaction 3")};
+    auto* heterogeneous = table(
+        QStringLiteral("Heterogeneous"),
+        {QStringLiteral("ks (cm/s)"), QStringLiteral("\u03B1"), QStringLiteral("n"),
+         QStringLiteral("E\u00B0 (V)")},
+        "heter", reactions,
+        {QStringLiteral("ks"), QStringLiteral("alph"), QStringLiteral("NEL"), QStringLiteral("Eze")}, heter_);
+    auto* homogeneous = table(QStringLiteral("Homogeneous"), {QStringLiteral("Keq"), QStringLiteral("kf")},
+                              "homo", reactions, {QStringLiteral("Keq"), QStringLiteral("kf")}, homo_);
+    auto* species =
+        table(QStringLiteral("Species"), {QStringLiteral("D (cm \u00B2/s)"), QStringLiteral("C (M)")},
+              "specie", {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")},
+              {QStringLiteral("D"), QStringLiteral("C")}, specie_);
 
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("OK"));

@@ -35,7 +35,8 @@ MechanismDialog::MechanismDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) 
     auto* lsvGroup = new QButtonGroup(this);
     for (int i = 1; i <= 12; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) lsvLayout->addSpacing(10);
-        auto* button = new QRadioButton(QString::fromLatin1(kLsvMechanisms[static_cast<std::size_t>(i)].caption));
+        auto* button =
+            new QRadioButton(QString::fromLatin1(kLsvMechanisms[static_cast<std::size_t>(i)].caption));
         button->setObjectName(QStringLiteral("mech_%1").arg(i));
         lsvGroup->addButton(button);
         lsvLayout->addWidget(button);

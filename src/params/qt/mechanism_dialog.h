@@ -31,8 +31,8 @@ private:
     std::array<QRadioButton*, 4> techniques_{};  // LSV, DPV, NPV, PDNPV
     QGroupBox* lsvFrame_;
     QGroupBox* pulseFrame_;
-    std::array<QRadioButton*, 13> mech_{};   // 1..12
-    std::array<QRadioButton*, 4> mech2_{};   // 1..3
+    std::array<QRadioButton*, 13> mech_{};  // 1..12
+    std::array<QRadioButton*, 4> mech2_{};  // 1..3
 };
 
 }  // namespace ondrel::qt

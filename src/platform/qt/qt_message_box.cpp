@@ -10,10 +10,14 @@ namespace {
 
 QMessageBox::Icon toQt(platform::MessageIcon icon) {
     switch (icon) {
-        case platform::MessageIcon::Information: return QMessageBox::Information;
-        case platform::MessageIcon::Warning: return QMessageBox::Warning;
-        case platform::MessageIcon::Critical: return QMessageBox::Critical;
-        case platform::MessageIcon::Question: return QMessageBox::Question;
+        case platform::MessageIcon::Information:
+            return QMessageBox::Information;
+        case platform::MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case platform::MessageIcon::Critical:
+            return QMessageBox::Critical;
+        case platform::MessageIcon::Question:
+            return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -22,8 +26,8 @@ QMessageBox::Icon toQt(platform::MessageIcon icon) {
 
 void QtMessageBox::show(std::string_view text, platform::MessageIcon icon) {
     QMessageBox box(toQt(icon), QCoreApplication::applicationName(),
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                    QMessageBox::Ok, parent_.data());
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok,
+                    parent_.data());
     box.exec();
 }
 

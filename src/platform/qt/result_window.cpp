@@ -2,8 +2,8 @@
 #include "platform/qt/result_window.h"
 
 #include <QFontMetrics>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -36,7 +36,8 @@ public:
         const int blank = fm.horizontalAdvance(QLatin1Char(' '));
         int end = 0;
         for (const ZonePiece& piece : zonePieces(line)) {
-            const QString text = QString::fromUtf8(piece.text.data(), static_cast<qsizetype>(piece.text.size()));
+            const QString text =
+                QString::fromUtf8(piece.text.data(), static_cast<qsizetype>(piece.text.size()));
             const int x = piece.zone * zone < end ? end + blank : piece.zone * zone;
             draw(x, text);
             end = x + fm.horizontalAdvance(text);
@@ -50,7 +51,8 @@ public:
             widest = std::max(widest, layOut(*added, [](int, const QString&) {}));
         } else {
             widest = 0;
-            for (const auto& line : lines) widest = std::max(widest, layOut(line, [](int, const QString&) {}));
+            for (const auto& line : lines)
+                widest = std::max(widest, layOut(line, [](int, const QString&) {}));
         }
         resize(widest + 8, static_cast<int>(lines.size()) * lineHeight() + 4);
     }
