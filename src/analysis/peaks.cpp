@@ -2,6 +2,8 @@
 #include "analysis/peaks.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "state/printed_line.h"
 
@@ -37,11 +39,14 @@ double peakArea(const AppState& s, int k) {
 
 }  // namespace
 
-void findPeaks(AppState& state, platform::TextOutput& result) {
-    AppState& s = state;
+Verdict findPeaks(AppState& state, platform::TextOutput& result) {
+    // Everything is worked out on a copy first, so that a curve whose sums leave the range of a
+    // number refuses the command before a line is printed or a peak is stored.
+    AppState s = state;
+    std::vector<std::string> lines;
     const int curves = s.curveCount;
     for (int k = 1; k <= curves; ++k) {
-        result.printLine(PrintedLine().text("Curve ").integer(k).text(":"));
+        lines.push_back(PrintedLine().text("Curve ").integer(k).text(":"));
 
         for (int p = 1; p <= kMaxPeaks; ++p) {
             s.peakCurrent(p, k) = 0.0;
@@ -69,34 +74,47 @@ void findPeaks(AppState& state, platform::TextOutput& result) {
         }
 
         for (int p = 1; p <= s.peakCount; ++p)
-            result.printLine(PrintedLine()
-                                 .text("Peak ")
-                                 .integer(p)
-                                 .text(":")
-                                 .zone()
-                                 .text("Ep = ")
-                                 .number(s.peakPotential(p, k))
-                                 .zone()
-                                 .text("Ip = ")
-                                 .number(s.peakCurrent(p, k)));
+            lines.push_back(PrintedLine()
+                                .text("Peak ")
+                                .integer(p)
+                                .text(":")
+                                .zone()
+                                .text("Ep = ")
+                                .number(s.peakPotential(p, k))
+                                .zone()
+                                .text("Ip = ")
+                                .number(s.peakCurrent(p, k)));
         if (overflow)
-            result.printLine(PrintedLine()
-                                 .text("More than")
-                                 .integer(kMaxPeaks)
-                                 .text("peaks: the first")
-                                 .integer(kMaxPeaks)
-                                 .text("are listed."));
+            lines.push_back(PrintedLine()
+                                .text("More than")
+                                .integer(kMaxPeaks)
+                                .text("peaks: the first")
+                                .integer(kMaxPeaks)
+                                .text("are listed."));
 
         if (s.methodCode == kMethodLSV && s.scanCycles == 1.0 && s.peakCount == 2) {
             const double Ip1 = s.peakCurrent(1, k);
             const double Ip2 = s.peakCurrent(2, k);
             const double Isp = s.Y(s.sweepPointCount, k);  // the current at the switching potential
             const double ratio = std::fabs(Ip2 / Ip1) + 0.485 * std::fabs(Isp / Ip1) + 0.086;
-            result.printLine(PrintedLine().text("Ipc/Ipa = ").zone().number(ratio));
+            if (!std::isfinite(ratio))
+                return refuse("Find Peak: the ratio Ipc/Ipa of curve " + std::to_string(k) +
+                              " lies beyond the range of a number.");
+            lines.push_back(PrintedLine().text("Ipc/Ipa = ").zone().number(ratio));
         }
 
-        result.printLine(PrintedLine().text("Peak Area = ").zone().number(peakArea(s, k)));
+        const double area = peakArea(s, k);
+        if (!std::isfinite(area))
+            return refuse("Find Peak: the peak area of curve " + std::to_string(k) +
+                          " lies beyond the range of a number; its currents are too large to sum.");
+        lines.push_back(PrintedLine().text("Peak Area = ").zone().number(area));
     }
+
+    state.peakCount = s.peakCount;
+    state.peakPotential = s.peakPotential;
+    state.peakCurrent = s.peakCurrent;
+    for (const auto& line : lines) result.printLine(line);
+    return std::nullopt;
 }
 
 }  // namespace ondrel

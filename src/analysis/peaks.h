@@ -3,6 +3,7 @@
 
 #include "platform/interfaces.h"
 #include "state/app_state.h"
+#include "state/refusal.h"
 
 namespace ondrel {
 
@@ -11,7 +12,8 @@ namespace ondrel {
 // The threshold and the baseline come from plotYmin and plotYmax as the last plot left them.
 // At most 20 peaks are recorded per curve (the first 20 by point index); when more qualify,
 // one line says so after the peak lines. Every point read lies inside the curve store: a
-// term of the cyclic area whose point falls outside it counts as 0.
-void findPeaks(AppState& state, platform::TextOutput& result);
+// term of the cyclic area whose point falls outside it counts as 0. Refused, with nothing
+// printed or stored, when a ratio or an area lies beyond the range of a number.
+Verdict findPeaks(AppState& state, platform::TextOutput& result);
 
 }  // namespace ondrel

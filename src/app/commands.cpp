@@ -51,8 +51,7 @@ bool plot(Desk& desk) {
 
 bool findPeak(Desk& desk) {
     desk.result.show();
-    findPeaks(desk.state, desk.result);
-    return true;
+    return shown(desk, findPeaks(desk.state, desk.result));
 }
 
 bool derivative(Desk& desk) {

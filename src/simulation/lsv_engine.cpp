@@ -329,16 +329,16 @@ Verdict checkElectrodeKinetics(const AppState& state, const MechanismShape& shap
             const double xi = (state.X(i) - t.E0[jj]) * t.xiScale[jj];
             if (!std::isfinite(std::exp(xi * t.negAlpha[jj])) ||
                 !std::isfinite(std::exp(xi * t.oneMinusAlpha[jj])))
-                return refuse(reactionField("E\xC2\xB0 (V)", j) + ": the sweep reaches " + volts(state.X(i)) +
-                              " V, so far from E\xC2\xB0 that an exponential of the electrode kinetics "
-                              "overflows; keep E start and E end within about 18 V / n of E\xC2\xB0 "
-                              "(less for an alpha far from 0.5).");
+                return refuse(reactionField("E\xC2\xB0 (V)", j) + ", " + reactionField("alpha", j) + " and " +
+                              reactionField("n", j) + ": at " + volts(state.X(i)) +
+                              " V an exponential of the electrode kinetics overflows; keep E start and E end "
+                              "within about 18 V / n of E\xC2\xB0, and alpha near 0.5.");
             double forward = 0.0, backward = 0.0;
             electrodeRates(state.X(i), j, t, s, forward, backward);
             if (!std::isfinite((std::max(forward, backward) * x) / slowest))
                 return refuse(reactionField("ks (cm/s)", j) + ": at " + volts(state.X(i)) +
-                              " V the electrode rate lies beyond the range of a number; choose a "
-                              "smaller ks.");
+                              " V the electrode rate per time step lies beyond the range of a number; "
+                              "choose a smaller ks or E step (V), or a larger v (V/s).");
         }
     }
     return std::nullopt;
@@ -412,6 +412,19 @@ Verdict checkLinearSweep(const AppState& state) {
         if (!std::isfinite(state.conc[i] / state.conc[1]))
             return refuse(std::string("C (M) of species ") + kSpeciesNames[k] +
                           ": too large beside the C of species A.");
+    }
+
+    // The scales of one time step: the current per unit of flux and the homogeneous rates.
+    const LinearSweepSetup setup = setUpLinearSweep(state);
+    if (!std::isfinite(setup.currentFactor))
+        return refuse("v (V/s): with this Area (cm \xC2\xB2) and E step (V) the current of one time step "
+                      "lies beyond the range of a number; choose a smaller v or area.");
+    for (int r = 1; r <= shape.homogeneous; ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        if (!std::isfinite(setup.homForward[i]) || !std::isfinite(setup.homBackward[i]))
+            return refuse("kf of homogeneous reaction " + std::to_string(r) +
+                          ": with this E step (V) and v (V/s) the rate per time step lies beyond the "
+                          "range of a number; choose a smaller kf or a larger Keq.");
     }
 
     const int steps = std::min<int>(*stepCount, state.pointCount);

@@ -55,6 +55,8 @@ Verdict checkPulseRun(const AppState& s, double minE, double maxE) {
     const int signCount = s.scanCycles == 1.0 ? 2 : 1;  // the return pass runs with the sign negated
     for (int k = 1; k <= s.partialCount; ++k) {
         const auto i = static_cast<std::size_t>(k);
+        if (s.ks[i] < 0.0)
+            return refuse("ks (cm/s) of reaction " + std::to_string(k) + ": must not be negative.");
         if (!(s.diffCoef[i] > 0.0))
             return refuse(std::string("D (cm \xC2\xB2/s) of species ") + kSpeciesNames[k] +
                           ": must be greater than 0.");
@@ -65,11 +67,12 @@ Verdict checkPulseRun(const AppState& s, double minE, double maxE) {
                 const double exponents[] = {-s.alpha[i] * xi, (1.0 - s.alpha[i]) * xi, xi};
                 for (double e : exponents) {
                     if (!std::isfinite(std::exp(e)))
-                        return refuse("E\xC2\xB0 (V) of reaction " + std::to_string(k) +
-                                      ": the sweep reaches potentials so far from it that an "
-                                      "exponential overflows; keep E start, E end and the pulse "
-                                      "within about 18 V / n of E\xC2\xB0 (less for an alpha "
-                                      "far from 0.5).");
+                        return refuse("E\xC2\xB0 (V) of reaction " + std::to_string(k) + ", alpha of reaction " +
+                                      std::to_string(k) + " and n of reaction " + std::to_string(k) +
+                                      ": the sweep reaches potentials so far from E\xC2\xB0 that an "
+                                      "exponential overflows; keep E start, E end and, with the "
+                                      "pulse E pluse (V), the pulsed potential within about 18 V / n "
+                                      "of E\xC2\xB0, and alpha near 0.5.");
                 }
             }
         }
@@ -162,6 +165,14 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
             for (int j = 1; j <= points; ++j) s.I(j, k) = pulseScale * s.I(j, k);
     }
 
+    // Currents beyond the range of a number are refused, naming the fields of the stage that
+    // left it: the couples' own currents, then the charging current, then the noise.
+    const auto finiteTotal = [&s](int column) {
+        for (int i = 1; i <= s.pointCount; ++i)
+            if (!std::isfinite(s.I(i, column))) return false;
+        return true;
+    };
+
     // Total current: the columns this run wrote, in increasing order.
     const int total = s.totalColumn;
     const int summed = s.methodCode == kMethodLSV ? 1 : partials;
@@ -171,11 +182,47 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         s.I(i, total) = sum;
     }
 
+    if (!finiteTotal(s.totalColumn)) {
+        if (s.methodCode != kMethodLSV) {
+            // Name the couple whose own current left the range, else all of them.
+            int first = 1;
+            int last = partials;
+            for (int k = 1; k <= partials; ++k) {
+                if (!finiteTotal(k)) {
+                    first = last = k;
+                    break;
+                }
+            }
+            std::string fields;
+            for (int k = first; k <= last; ++k)
+                fields += "ks (cm/s) of reaction " + std::to_string(k) + ", C (M) of species " +
+                          kSpeciesNames[k] + ", D (cm \xC2\xB2/s) of species " + kSpeciesNames[k] + ", ";
+            return refuse(fields + "Area (cm \xC2\xB2): together they give currents beyond the range of a number.");
+        }
+        std::string fields;
+        for (int r = 1; r <= s.homogeneousCount; ++r)
+            fields += "kf of homogeneous reaction " + std::to_string(r) + ", Keq of homogeneous reaction " +
+                      std::to_string(r) + ", ";
+        for (int j = 1; j <= s.electronTransferCount; ++j)
+            fields += "ks (cm/s) of reaction " + std::to_string(j) + ", ";
+        for (int k = 1; k <= s.speciesCount; ++k)
+            fields += std::string("C (M) of species ") + kSpeciesNames[k] + ", ";
+        fields.resize(fields.size() - 2);
+        return refuse("Simulate: the simulated currents left the range of a number. The explicit "
+                      "simulation becomes unstable when a homogeneous rate per time step (kf \xC2\xB7 E step / "
+                      "v, times C of species A for a dimerisation) exceeds about 1; check " +
+                      fields + ".");
+    }
+
     if (s.doubleLayerCapacitance != 0.0) {
         const double chargingSlope = s.scanRate * (s.electrodeArea * (s.doubleLayerCapacitance * s.scanSign));
         for (int i = 1; i <= points; ++i)
             s.I(i, total) = s.I(i, total) + chargingSlope * (s.X(i) - s.X(1));
     }
+
+    if (!finiteTotal(total))
+        return refuse("Cdl (F): with this v (V/s) and Area (cm \xC2\xB2) the charging current lies beyond "
+                      "the range of a number.");
 
     s.plotYmax = 0.0;
     s.plotYmin = 0.0;
@@ -192,13 +239,9 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
             s.I(i, total) = s.I(i, total) + 0.0025 * (peak * (noise.nextDeviate() * s.noisePercent));
     }
 
-    for (int i = 1; i <= points; ++i) {
-        if (!std::isfinite(s.I(i, total)))
-            return refuse("Simulate: the parameters give currents beyond the range of a number; check "
-                          "ks, C and D, the kf and Keq of the homogeneous reactions, and the Noise "
-                          "and Cdl fields.");
-        s.Y(i, s.currentCurve) = s.I(i, total);
-    }
+    if (!finiteTotal(total))
+        return refuse("Noise (%): the noise added to these currents lies beyond the range of a number.");
+    for (int i = 1; i <= points; ++i) s.Y(i, s.currentCurve) = s.I(i, total);
     s.firstPoint = 1;
     s.lastPoint = s.pointCount;
     s.xAxisFixed = 0;

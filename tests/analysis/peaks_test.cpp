@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/state_compare.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -94,7 +96,7 @@ TEST(FindPeaks, DecidesWhichSamplesArePeaks) {
         AppState s = curveOf(c.currents, c.method, c.cycles);
         s.plotYmax = c.yMax;
         FakeTextOutput out;
-        findPeaks(s, out);
+        ASSERT_FALSE(findPeaks(s, out).has_value());
 
         ASSERT_EQ(s.peakCount, static_cast<Int16>(c.peakPoints.size())) << c.name;
         for (std::size_t p = 0; p < c.peakPoints.size(); ++p) {
@@ -118,7 +120,7 @@ TEST(FindPeaks, PrintsTheBlockOfACyclicCurveInZones) {
     s.plotYmin = -6e-4;
     s.plotYmax = 9e-4;
     FakeTextOutput out;
-    findPeaks(s, out);
+    ASSERT_FALSE(findPeaks(s, out).has_value());
 
     ASSERT_EQ(out.lines.size(), 5u);
     EXPECT_EQ(out.lines[0], "Curve  1 :");
@@ -138,7 +140,7 @@ TEST(FindPeaks, AnalysesEveryCurveAndKeepsTheLastCount) {
     s.plotYmax = 30.0;
     s.peakPotential(5, 3) = 7.0;  // left over from an earlier Find Peak
     FakeTextOutput out;
-    findPeaks(s, out);
+    ASSERT_FALSE(findPeaks(s, out).has_value());
 
     EXPECT_EQ(s.currentCurve, 2);
     EXPECT_EQ(s.peakCount, 0);  // curve 3's count
@@ -156,7 +158,7 @@ TEST(FindPeaks, RecordsAtMostTwentyPeaksAndSaysSo) {
     AppState s = curveOf(saw, kMethodLSV, 0.5);
     s.plotYmax = 5.0;
     FakeTextOutput out;
-    findPeaks(s, out);
+    ASSERT_FALSE(findPeaks(s, out).has_value());
 
     EXPECT_EQ(s.peakCount, kMaxPeaks);
     EXPECT_EQ(s.peakPotential(20, 1), s.X(16 + 19 * 10));
@@ -193,11 +195,32 @@ TEST(FindPeaks, PeakArea) {
         s.plotYmin = c.yMin;
         s.plotYmax = 100.0;
         FakeTextOutput out;
-        findPeaks(s, out);
+        ASSERT_FALSE(findPeaks(s, out).has_value());
         ASSERT_FALSE(out.lines.empty()) << c.name;
         EXPECT_EQ(out.lines.back(), PrintedLine().text("Peak Area = ").zone().number(c.sum * 0.005).str())
             << c.name;
     }
+}
+
+}  // namespace
+}  // namespace ondrel
+
+namespace ondrel {
+namespace {
+
+TEST(FindPeaks, AreaBeyondTheRangeOfANumberRefusesBeforeAnything) {
+    std::vector<double> y(30, 1.5e308);
+    AppState s = curveOf(y, kMethodLSV, 0.5);
+    s.plotYmax = 1.5e308;
+    s.peakCount = 3;
+    s.peakCurrent(1, 1) = 7.0;
+    const AppState before = s;
+    FakeTextOutput out;
+    const Verdict v = findPeaks(s, out);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_NE(v->message.find("peak area of curve 1"), std::string::npos) << v->message;
+    EXPECT_TRUE(out.lines.empty());
+    EXPECT_EQ(ondrel::testing::firstDifference(s, before), "");
 }
 
 }  // namespace
