@@ -237,3 +237,16 @@ TEST(CliProgram, ExitStatusAndStreams) {
 
 }  // namespace
 }  // namespace ondrel
+
+namespace ondrel {
+namespace {
+
+TEST(Cli, VersionComesFromTheBuild) {
+    std::ostringstream out, err;
+    EXPECT_EQ(runCli({"--version"}, out, err), kCliDone);
+    EXPECT_EQ(out.str(), std::string("ondrel-sim ") + ONDREL_VERSION + "\n");
+    EXPECT_NE(std::string(ONDREL_VERSION), "");
+}
+
+}  // namespace
+}  // namespace ondrel

@@ -1,5 +1,6 @@
 // ondrel-sim: the command table, the stream-backed platform services, and the run of a call.
 #include "app/cli/cli.h"
+#include "app/version.h"
 
 #include <charconv>
 #include <functional>
@@ -470,7 +471,8 @@ void printHelp(std::ostream& out, bool pictures) {
             for (std::size_t m = 1; m < kLsvMechanisms.size(); ++m)
                 out << "        " << m << (m < 10 ? "  " : " ") << kLsvMechanisms[m].caption << "\n";
     }
-    out << "\nExample: ondrel-sim scan=cyclic simulate find-peak export=cv.DAT save=cv.PAR\n";
+    out << "\nExample: ondrel-sim scan=cyclic simulate find-peak export=cv.DAT save=cv.PAR\n"
+           "\nOptions:\n  --help     this text\n  --version  the version of Ondrel\n";
 }
 
 }  // namespace
@@ -479,6 +481,10 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
     for (const auto& arg : args) {
         if (arg == "--help" || arg == "-h") {
             printHelp(out, pictures != nullptr);
+            return kCliDone;
+        }
+        if (arg == "--version") {
+            out << "ondrel-sim " << kVersion << "\n";
             return kCliDone;
         }
     }
