@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <utility>
+
+#include "simulation/lsv_setup.h"
+#include "state/printed_line.h"
 
 namespace ondrel {
 
@@ -304,11 +306,6 @@ void runSteps(AppState& state, LinearSweepWork& w, int steps) {
     }
 }
 
-std::string volts(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
 
 std::string reactionField(const char* column, int j) {
     return std::string(column) + " of reaction " + std::to_string(j);
@@ -330,13 +327,13 @@ Verdict checkElectrodeKinetics(const AppState& state, const MechanismShape& shap
             if (!std::isfinite(std::exp(xi * t.negAlpha[jj])) ||
                 !std::isfinite(std::exp(xi * t.oneMinusAlpha[jj])))
                 return refuse(reactionField("E\xC2\xB0 (V)", j) + ", " + reactionField("alpha", j) + " and " +
-                              reactionField("n", j) + ": at " + volts(state.X(i)) +
+                              reactionField("n", j) + ": at " + formatBrief(state.X(i)) +
                               " V an exponential of the electrode kinetics overflows; keep E start and E end "
                               "within about 18 V / n of E\xC2\xB0, and alpha near 0.5.");
             double forward = 0.0, backward = 0.0;
             electrodeRates(state.X(i), j, t, s, forward, backward);
             if (!std::isfinite((std::max(forward, backward) * x) / slowest))
-                return refuse(reactionField("ks (cm/s)", j) + ": at " + volts(state.X(i)) +
+                return refuse(reactionField("ks (cm/s)", j) + ": at " + formatBrief(state.X(i)) +
                               " V the electrode rate per time step lies beyond the range of a number; "
                               "choose a smaller ks or E step (V), or a larger v (V/s).");
         }
@@ -362,9 +359,9 @@ Verdict checkLinearSweep(const AppState& state) {
         return refuse(
             "E step (V): the simulation always runs two sweeps' worth of steps, and from E start to E "
             "end in steps of " +
-            volts(h) + " V that is " + needs + ", more than the " + std::to_string(kMaxSteps) +
+            formatBrief(h) + " V that is " + needs + ", more than the " + std::to_string(kMaxSteps) +
             " it can hold; with this step E start and E end may lie at most " +
-            volts((kMaxSteps / 2 - 1) * h) + " V apart.");
+            formatBrief((kMaxSteps / 2 - 1) * h) + " V apart.");
     }
 
     const double v = std::fabs(state.scanRate);

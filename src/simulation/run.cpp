@@ -25,11 +25,6 @@ std::optional<Int16> R(double x) {
     return static_cast<Int16>(r);
 }
 
-std::string volts(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
 
 // The point count N of one sweep, or a refusal naming E step and the range it allows.
 std::optional<Int16> sweepPoints(const AppState& s, Verdict& verdict) {
@@ -38,10 +33,10 @@ std::optional<Int16> sweepPoints(const AppState& s, Verdict& verdict) {
     const int maxN = s.scanCycles == 1.0 ? kMaxPoints / 2 : kMaxPoints;
     if (rounded && *rounded + 1 <= maxN) return static_cast<Int16>(*rounded + 1);
     verdict = Refusal{"E step (V): a sweep from E start to E end in steps of " +
-                      volts(std::fabs(s.Estep)) + " V needs more than " + std::to_string(maxN) +
+                      formatBrief(std::fabs(s.Estep)) + " V needs more than " + std::to_string(maxN) +
                       " points" + (s.scanCycles == 1.0 ? " per half of a cyclic scan" : "") +
                       "; with this step E start and E end may lie at most " +
-                      volts((maxN - 1) * std::fabs(s.Estep)) + " V apart."};
+                      formatBrief((maxN - 1) * std::fabs(s.Estep)) + " V apart."};
     return std::nullopt;
 }
 

@@ -1,8 +1,8 @@
 // Number format and zone layout of printed lines.
 #include "state/printed_line.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace ondrel {
@@ -21,10 +21,10 @@ std::string formatNumber(double value) {
     std::string out = std::signbit(value) && value != 0.0 ? "-" : " ";
     if (value == 0.0) return out + "0 ";
 
-    // 15 significant digits, rounded once: d.dddddddddddddde±x
+    // 15 significant digits, rounded once: d.dddddddddddddde±x, whatever the locale's decimal point
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    const std::string text(buf);
+    const auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
+    const std::string text(buf, written.ptr);
     const auto ePos = text.find('e');
     const int exponent = std::atoi(text.c_str() + ePos + 1);
     std::string digits = text.substr(0, 1) + text.substr(2, ePos - 2);  // 15 digits, no point
@@ -44,11 +44,18 @@ std::string formatNumber(double value) {
     } else {
         out += digits.substr(0, 1);
         if (digits.size() > 1) out += "." + digits.substr(1);
-        char exp[16];
-        std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        out += exp;
+        const int magnitude = std::abs(exponent);
+        out += exponent < 0 ? "E-" : "E+";
+        if (magnitude < 10) out += '0';
+        out += std::to_string(magnitude);
     }
     return out + " ";
+}
+
+std::string formatBrief(double value) {
+    char buf[40];
+    const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    return std::string(buf, written.ptr);
 }
 
 std::string formatInteger(long value) {

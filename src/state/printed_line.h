@@ -18,6 +18,9 @@ inline constexpr int kZoneWidth = 14;
 std::string formatNumber(double value);
 std::string formatInteger(long value);
 
+// Six significant digits without padding ("0.005", "1e-06"), for numbers quoted in messages.
+std::string formatBrief(double value);
+
 // Built left to right. Items are joined unless zone() stands between them; zone() moves to
 // the next zone boundary strictly after the current column, so an item that ends exactly
 // on a boundary is followed by a full zone of blanks, and zone().zone() skips one zone more.
