@@ -3,6 +3,7 @@
 
 #include <QPainter>
 
+#include "app/version.h"
 #include "platform/qt/twips.h"
 #include "platform/qt/window_font.h"
 
@@ -11,7 +12,7 @@ namespace ondrel::qt {
 std::vector<std::string> aboutLines() {
     return {
         std::string(53, '*'),
-        "Ondrel         Version 2.5",
+        std::string("Ondrel         Version ") + kVersion,
         "Simulation of linear sweep, cyclic and pulse voltammograms",
         "",
         "Contact: the issue tracker of the Ondrel project",
