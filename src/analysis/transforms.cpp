@@ -15,6 +15,14 @@ bool allFinite(const std::vector<double>& values, std::size_t from, std::size_t 
     return true;
 }
 
+// The new curve goes to its scratch column and over the curve, points 1..N.
+void storeResult(AppState& s, int c, const std::vector<double>& W) {
+    for (std::size_t i = 1; i < W.size(); ++i) {
+        s.I(static_cast<int>(i), c) = W[i];
+        s.Y(static_cast<int>(i), c) = W[i];
+    }
+}
+
 Verdict beyondRange(const char* command) {
     return refuse(std::string(command) +
                   ": the result lies beyond the range of a number; the curve is left as it was.");
@@ -48,10 +56,7 @@ Verdict differentiateCurve(AppState& state) {
         W[static_cast<std::size_t>(i)] = (s.Y(i + 1, c) - s.Y(i - 1, c)) / (2 * h);
     if (!allFinite(W, 1, static_cast<std::size_t>(N))) return beyondRange("Derivative");
 
-    for (int i = 1; i <= N; ++i) {
-        s.I(i, c) = W[static_cast<std::size_t>(i)];
-        s.Y(i, c) = W[static_cast<std::size_t>(i)];
-    }
+    storeResult(s, c, W);
     return std::nullopt;
 }
 
@@ -69,10 +74,7 @@ Verdict integrateCurve(AppState& state) {
     }
     if (N > 0 && !allFinite(W, 1, static_cast<std::size_t>(N))) return beyondRange("Integral");
 
-    for (int i = 1; i <= N; ++i) {
-        s.I(i, c) = W[static_cast<std::size_t>(i)];
-        s.Y(i, c) = W[static_cast<std::size_t>(i)];
-    }
+    storeResult(s, c, W);
     return std::nullopt;
 }
 

@@ -19,6 +19,18 @@ public:
     virtual OptionSettings options() = 0;
 };
 
+// Dialog contents held as plain values, for front ends without dialog windows.
+class StoredDialogs : public DialogValues {
+public:
+    ExperimentalSettings experimental() override { return exp; }
+    MechanismSettings mechanism() override { return mech; }
+    OptionSettings options() override { return opt; }
+
+    ExperimentalSettings exp;
+    MechanismSettings mech;
+    OptionSettings opt;
+};
+
 // Everything a command reaches besides the state itself.
 struct Desk {
     AppState& state;

@@ -63,16 +63,7 @@ private:
     }
 };
 
-class FakeDialogs : public DialogValues {
-public:
-    ExperimentalSettings experimental() override { return exp; }
-    MechanismSettings mechanism() override { return mech; }
-    OptionSettings options() override { return opt; }
-
-    ExperimentalSettings exp;
-    MechanismSettings mech;
-    OptionSettings opt;
-};
+using FakeDialogs = StoredDialogs;
 
 // A desk with fakes everywhere, over its own state.
 struct FakeDesk {

@@ -19,16 +19,7 @@ namespace {
 
 // ---- The platform services on two streams -------------------------------------------------
 
-class CliDialogs : public DialogValues {
-public:
-    ExperimentalSettings experimental() override { return exp; }
-    MechanismSettings mechanism() override { return mech; }
-    OptionSettings options() override { return opt; }
-
-    ExperimentalSettings exp;
-    MechanismSettings mech;
-    OptionSettings opt;
-};
+using CliDialogs = StoredDialogs;
 
 class StreamTextOutput : public platform::TextOutput {
 public:
