@@ -22,7 +22,7 @@ set(CPACK_PACKAGE_VENDOR "Ondrel developers")
 set(CPACK_PACKAGE_CONTACT "Ondrel developers <ondrel@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Voltammogram simulator for electrochemists")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Simulates linear-sweep and cyclic voltammograms by digital simulation of diffusion,\n electrode kinetics and homogeneous chemistry, and pulse voltammograms in closed form;\n measures peaks, differentiates, integrates and semi-integrates curves.")
+  "Simulates linear-sweep and cyclic voltammograms by digital simulation of diffusion, electrode\nkinetics and homogeneous chemistry, and pulse voltammograms in closed form; measures\npeaks, differentiates, integrates and semi-integrates curves.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
