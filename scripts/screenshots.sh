@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Makes the README's pictures: docs/images/cyclic-plot.png with ondrel-sim plot-image=, and
+# docs/images/main-window.png from the desktop program driven through its menus by the keyboard
+# under a virtual X server. Run it again after any change that alters what they show.
+# Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+images=docs/images
+
+scripts/setup.sh
+needed=(xvfb x11-utils xdotool imagemagick)
+missing=()
+for p in "${needed[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+work=$(mktemp -d)
+cmake -S . -B "$build" > "$work/cmake.log" 2>&1 || { cat "$work/cmake.log"; exit 1; }
+cmake --build "$build" -j"$(nproc)" --target ondrel ondrel-sim
+bin=$(realpath "$build/bin")
+mkdir -p "$images"
+
+# (a) The Plot window's picture of a cyclic run, from the command line.
+(cd "$work" && "$bin/ondrel-sim" scan=cyclic plot-size=800x480 simulate find-peak plot-image=cyclic-plot.png)
+cp "$work/cyclic-plot.png" "$images/cyclic-plot.png"
+
+# (b) The real window on a virtual screen, driven by keys as a user would.
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x700x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb=$!
+program=""
+cleanup() {
+  [ -n "$program" ] && kill "$program" 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+
+(cd "$work" && LC_ALL=C exec "$bin/ondrel") > "$work/ondrel.log" 2>&1 &
+program=$!
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^Ondrel 2.5a for Windows$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "screenshots: the main window did not appear" >&2; cat "$work/ondrel.log" >&2; exit 1; }
+
+# There is no window manager: give the keyboard to a window explicitly before typing into it.
+keys() { xdotool windowfocus --sync "$1"; shift; for k in "$@"; do xdotool key "$k"; sleep 0.2; done; }
+
+xdotool windowsize --sync "$window" 1024 700
+# Parameter > Experimental; the cursor starts in E start. Twelve tabs lead past the twelve
+# parameter boxes to the Scan group, Down selects Cyclic, and going back past the boxes and once
+# more round reaches OK, which space presses (OK reads the dialog and hides it).
+keys "$window" alt+p e
+sleep 1
+dialog=$(xdotool search --name '^Experimental$' | head -1)
+tabs=(); for _ in $(seq 12); do tabs+=(Tab); done
+back=(); for _ in $(seq 13); do back+=(shift+Tab); done
+keys "$dialog" "${tabs[@]}" Down "${back[@]}" space
+sleep 0.5
+# Run > Simulate, then Analysis > Find Peak.
+keys "$window" alt+r s
+sleep 2
+keys "$window" alt+a f
+sleep 1
+# Few colours: an 8-bit palette keeps the picture small without changing it visibly.
+import -window root -colors 64 PNG8:"$images/main-window.png"
+
+ls -l "$images"
