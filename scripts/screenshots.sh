@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the README's pictures: docs/images/cyclic-plot.png with ondrel-sim plot-image=, and
+# Makes the README's pictures: docs/images/cyclic-plot.png and scan-rates.png with ondrel-sim
+# plot-image= (and the example data file docs/examples/measured.DAT), and
 # docs/images/main-window.png from the desktop program driven through its menus by the keyboard
 # under a virtual X server. Run it again after any change that alters what they show.
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
@@ -30,6 +31,13 @@ mkdir -p "$images"
 # (a) The Plot window's picture of a cyclic run, from the command line.
 (cd "$work" && "$bin/ondrel-sim" scan=cyclic plot-size=800x480 simulate find-peak plot-image=cyclic-plot.png)
 cp "$work/cyclic-plot.png" "$images/cyclic-plot.png"
+# The README's scan-rate series, and its example of a measured curve.
+(cd "$work" && "$bin/ondrel-sim" scan=cyclic overlap=on linestyle=2:squares linestyle=3:points \
+  V=0.1 simulate V=1 simulate V=10 simulate plot-image=scan-rates.png)
+cp "$work/scan-rates.png" "$images/scan-rates.png"
+mkdir -p docs/examples
+(cd "$work" && "$bin/ondrel-sim" V=0.1 Noise=1 simulate export=measured.DAT)
+cp "$work/measured.DAT" docs/examples/measured.DAT
 
 # (b) The real window on a virtual screen, driven by keys as a user would.
 display=:$((90 + RANDOM % 100))
