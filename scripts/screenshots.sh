@@ -29,7 +29,7 @@ bin=$(realpath "$build/bin")
 mkdir -p "$images"
 
 # (a) The Plot window's picture of a cyclic run, from the command line.
-(cd "$work" && "$bin/ondrel-sim" scan=cyclic plot-size=800x480 simulate find-peak plot-image=cyclic-plot.png)
+(cd "$work" && "$bin/ondrel-sim" scan=cyclic simulate find-peak plot-image=cyclic-plot.png)
 cp "$work/cyclic-plot.png" "$images/cyclic-plot.png"
 # The README's scan-rate series, and its example of a measured curve.
 (cd "$work" && "$bin/ondrel-sim" scan=cyclic overlap=on linestyle=2:squares linestyle=3:points \
