@@ -19,9 +19,9 @@ using testing::contentsOf;
 using testing::TempDir;
 
 struct Example {
-    int line = 0;                     // line of the README that holds the command
-    std::string command;              // the text after "$ "
-    std::vector<std::string> shown;   // the lines below it, up to the next command or the block's end
+    int line = 0;                    // line of the README that holds the command
+    std::string command;             // the text after "$ "
+    std::vector<std::string> shown;  // the lines below it, up to the next command or the block's end
 };
 
 // The examples of each ```sh block that holds any, one list per block.
@@ -111,7 +111,8 @@ std::vector<std::string> problemsOf(const std::string& markdown, const std::stri
         TempDir folder;
         TempDir errors;
         for (const auto& example : block) {
-            const std::string where = "README line " + std::to_string(example.line) + ": $ " + example.command;
+            const std::string where =
+                "README line " + std::to_string(example.line) + ": $ " + example.command;
             const Outcome outcome = run(example.command, folder.file(""), errors.file("stderr"));
             if (outcome.status != 0)
                 problems.push_back(where + "\n  ended with status " + std::to_string(outcome.status) + ":\n" +
@@ -153,7 +154,8 @@ TEST(ReadmeExamples, TheWorkedExamplesAreAmongThem) {
     };
     EXPECT_TRUE(has({"scan=cyclic", "overlap=on", "V=0.1 simulate", "V=10 simulate", "find-peak"}))
         << "a scan-rate series";
-    EXPECT_TRUE(has({"technique=DPV", "pulse-mechanism=2", "simulate", "find-peak"})) << "a DPV of two couples";
+    EXPECT_TRUE(has({"technique=DPV", "pulse-mechanism=2", "simulate", "find-peak"}))
+        << "a DPV of two couples";
     EXPECT_TRUE(has({"import=measured.DAT", "semi-integral"})) << "an imported curve and its semi-integral";
     EXPECT_TRUE(has({"export=", ".DAT"})) << "a data file";
     EXPECT_TRUE(has({"save=", ".PAR"})) << "a report";
@@ -176,7 +178,8 @@ TEST(ReadmeExamples, ShownLinesMatchWithElisionsAndWithoutTrailingBlanks) {
         "```sh\n$ ondrel-sim simulate\nNo. of curve=  1\nNo. of data =                121\n```\n",
         "```sh\n$ ondrel-sim simulate\n...\nNo. of data =                121\n```\n",
         "```sh\n$ ondrel-sim simulate find-peak\nNo. of curve=  1\n...\n```\n",
-        "```sh\n$ ondrel-sim simulate export=a.DAT\n...\n$ head -1 a.DAT\n-0.3           5.61129539868613E-08\n```\n",
+        "```sh\n$ ondrel-sim simulate export=a.DAT\n...\n$ head -1 a.DAT\n-0.3           "
+        "5.61129539868613E-08\n```\n",
         "```text\n$ ondrel-sim no-such-command\n```\n",  // only sh blocks are run
     };
     for (const char* markdown : passing) EXPECT_TRUE(problemsOf(markdown, "").empty()) << markdown;
