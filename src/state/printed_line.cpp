@@ -33,17 +33,24 @@ std::string formatNumber(double value) {
     if (exponent >= -3 && exponent < 15) {
         if (exponent >= 0) {
             const auto whole = static_cast<std::size_t>(exponent) + 1;
+            out.append(digits, 0, whole);
             if (digits.size() <= whole) {
-                out += digits + std::string(whole - digits.size(), '0');
+                out.append(whole - digits.size(), '0');
             } else {
-                out += digits.substr(0, whole) + "." + digits.substr(whole);
+                out += '.';
+                out.append(digits, whole);
             }
         } else {
-            out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exponent - 1), '0');
+            out += digits;
         }
     } else {
-        out += digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
         const int magnitude = std::abs(exponent);
         out += exponent < 0 ? "E-" : "E+";
         if (magnitude < 10) out += '0';
@@ -59,7 +66,10 @@ std::string formatBrief(double value) {
 }
 
 std::string formatInteger(long value) {
-    return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
+    std::string out(value < 0 ? "-" : " ");
+    out += std::to_string(value < 0 ? -value : value);
+    out += ' ';
+    return out;
 }
 
 PrintedLine& PrintedLine::text(std::string_view item) {
