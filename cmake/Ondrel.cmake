@@ -5,6 +5,10 @@ target_compile_options(ondrel_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshad
 if(ONDREL_WERROR)
   target_compile_options(ondrel_warnings INTERFACE -Werror)
 endif()
+# gcc 12 reports false -Wrestrict overlaps inside std::string at -O3 (fixed in gcc 13).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(ondrel_warnings INTERFACE -Wno-restrict)
+endif()
 
 if(ONDREL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
