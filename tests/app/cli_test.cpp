@@ -11,34 +11,16 @@
 #include <vector>
 
 #include "files/temp_dir.h"
+#include "cli_support.h"
 
 namespace ondrel {
 namespace {
 
+using testing::Call;
+using testing::countStarting;
 using testing::TempDir;
 
-struct Call {
-    int status = -1;
-    std::vector<std::string> out;  // stdout, line by line
-    std::string err;
-};
-
-Call run(std::vector<std::string> args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    Call call;
-    call.status = runCli(std::move(args), out, err);
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);) call.out.push_back(line);
-    call.err = err.str();
-    return call;
-}
-
-int countStarting(const std::vector<std::string>& lines, const std::string& prefix) {
-    int n = 0;
-    for (const auto& l : lines) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
-    return n;
-}
+Call run(std::vector<std::string> args) { return testing::runCommands(std::move(args)); }
 
 TEST(Cli, HelpListsEveryCommandWithAnExample) {
     const Call c = run({"--help"});
