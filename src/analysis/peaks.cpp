@@ -2,6 +2,7 @@
 #include "analysis/peaks.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,8 @@ double peakArea(const AppState& s, int k) {
 Verdict findPeaks(AppState& state, platform::TextOutput& result) {
     // Everything is worked out on a copy first, so that a curve whose sums leave the range of a
     // number refuses the command before a line is printed or a peak is stored.
-    AppState s = state;
+    const auto copy = std::make_unique<AppState>(state);  // on the heap: it holds the curve store
+    AppState& s = *copy;
     std::vector<std::string> lines;
     const int curves = s.curveCount;
     for (int k = 1; k <= curves; ++k) {

@@ -2,6 +2,7 @@
 #include "params/readers.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "params/number_reading.h"
@@ -81,7 +82,9 @@ private:
 Verdict readExperimentalParameters(const ExperimentalSettings& dialog, AppState& state,
                                    char decimalPoint) {
     // Read into a copy first, so that a refusal leaves the state as it was.
-    AppState next = state;
+    // On the heap: the state holds the whole curve store.
+    const auto copy = std::make_unique<AppState>(state);
+    AppState& next = *copy;
     FieldReader read(decimalPoint);
 
     next.geometry = dialog.electrode == Electrode::Planar      ? Int16{1}
@@ -133,7 +136,7 @@ Verdict readExperimentalParameters(const ExperimentalSettings& dialog, AppState&
     }
 
     if (read.verdict()) return read.verdict();
-    state = std::move(next);
+    state = next;
     return std::nullopt;
 }
 

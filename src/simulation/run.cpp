@@ -2,6 +2,7 @@
 #include "simulation/run.h"
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,7 +97,8 @@ double pulseRoutine(const AppState& s, int k, double E) {
 Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& result,
                       platform::Workspace& workspace) {
     // The run works on a copy and its lines wait, so that a refusal leaves everything as it was.
-    AppState s = state;
+    const auto copy = std::make_unique<AppState>(state);  // on the heap: it holds the curve store
+    AppState& s = *copy;
     std::vector<std::string> lines;
 
     if (s.Estep == 0.0) return refuse("E step (V): must not be 0.");
@@ -242,7 +244,7 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
     s.xAxisFixed = 0;
     s.yAxisFixed = 0;
 
-    state = std::move(s);
+    state = s;
     result.clear();
     for (const auto& line : lines) result.printLine(line);
     result.show();
