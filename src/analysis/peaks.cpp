@@ -61,8 +61,16 @@ Verdict findPeaks(AppState& state, platform::TextOutput& result) {
         const double T = 0.02 * std::fabs(s.plotYmax - s.plotYmin);
         const auto a = [&s, k](int j) { return std::fabs(s.Y(j, k)); };
         bool overflow = false;
+        // The last point of the forward sweep and the first of the return sweep (the switching
+        // point and its neighbour) end a sweep: a current largest there is cut off by the
+        // vertex, not a peak, even though |I| falls on either side of it. The ends of the
+        // curve lie outside the scan.
+        const int M = curve.settings.sweepPointCount;
+        const bool cyclic = curve.settings.scanCycles == 1.0;
+        const auto endsASweep = [cyclic, M](int i) { return cyclic && (i == M || i == M + 1); };
         // i - 4 >= firstPoint + 2 and i + 4 <= lastPoint - 2: the scan stays inside the store.
         for (int i = curve.firstPoint + 6; i <= curve.lastPoint - 6; ++i) {
+            if (endsASweep(i)) continue;
             const bool peak = a(i - 2) > a(i - 4) && a(i + 2) > a(i + 4) &&  //
                               a(i - 1) > a(i - 2) && a(i + 1) > a(i + 2) &&  //
                               a(i) >= a(i - 1) && a(i) >= a(i + 1) &&        //

@@ -63,6 +63,17 @@ TEST(FindPeaks, DecidesWhichSamplesArePeaks) {
     for (double y : triangle(13, 7, -1.0)) twoPeaks.push_back(y);
     std::vector<double> threePeaks = twoPeaks;
     for (double y : triangle(13, 7)) threePeaks.push_back(y);
+    // A cyclic scan of 20 points each way whose forward current still rises at the vertex (as
+    // when an ohmic drop carries the forward peak beyond it) and falls after it, then a
+    // cathodic peak at 30.
+    std::vector<double> cutByTheVertex;
+    for (int i = 1; i <= 20; ++i) cutByTheVertex.push_back(i);
+    for (int i = 21; i <= 40; ++i) cutByTheVertex.push_back(i <= 30 ? 20.0 - 3 * (i - 20) : -10.0 + 3 * (i - 30));
+    // |I| largest at the first point of the return sweep: the forward current turns over at
+    // the vertex and the return current starts a little higher.
+    std::vector<double> topAfterTheVertex = triangle(26, 14);
+    // A true peak one point before the vertex still counts.
+    std::vector<double> topBeforeTheVertex = triangle(26, 12);
 
     struct Case {
         const char* name;
@@ -72,6 +83,7 @@ TEST(FindPeaks, DecidesWhichSamplesArePeaks) {
         double yMax;  // plotYmax, with plotYmin = 0
         std::vector<int> peakPoints;
         bool ratioLine;
+        int sweepPoints = 0;  // the switching point of a cyclic curve; 0 for half the points
     };
     const Case cases[] = {
         {"strict rise and fall", triangle(21, 11), kMethodLSV, 0.5, 1.0, {11}, false},
@@ -91,11 +103,23 @@ TEST(FindPeaks, DecidesWhichSamplesArePeaks) {
         {"cyclic LSV with two peaks", twoPeaks, kMethodLSV, 1.0, 1.0, {7, 20}, true},
         {"cyclic DPV with two peaks", twoPeaks, kMethodDPV, 1.0, 1.0, {7, 20}, false},
         {"single LSV with two peaks", twoPeaks, kMethodLSV, 0.5, 1.0, {7, 20}, false},
-        {"cyclic LSV with one peak", triangle(26, 13), kMethodLSV, 1.0, 1.0, {13}, false},
-        {"cyclic LSV with three peaks", threePeaks, kMethodLSV, 1.0, 1.0, {7, 20, 33}, false},
+        {"cyclic LSV with one peak", triangle(26, 8), kMethodLSV, 1.0, 1.0, {8}, false},
+        {"cyclic LSV with three peaks", threePeaks, kMethodLSV, 1.0, 1.0, {7, 20, 33}, false, 14},
+        // The last point of the forward sweep and the first of the return sweep end a sweep.
+        {"cyclic LSV largest at the switching point", cutByTheVertex, kMethodLSV, 1.0, 1.0, {30}, false},
+        {"cyclic LSV largest at the return sweep's first point", topAfterTheVertex, kMethodLSV, 1.0, 1.0,
+         {}, false, 13},
+        {"cyclic LSV peak just before the switching point", topBeforeTheVertex, kMethodLSV, 1.0, 1.0,
+         {12}, false},
+        {"cyclic DPV largest at the switching point", triangle(26, 13), kMethodDPV, 1.0, 1.0, {}, false},
+        {"single sweep: no switching point", triangle(26, 13), kMethodLSV, 0.5, 1.0, {13}, false, 13},
     };
     for (const auto& c : cases) {
         AppState s = curveOf(c.currents, c.method, c.cycles);
+        if (c.sweepPoints != 0) {
+            s.sweepPointCount = static_cast<Int16>(c.sweepPoints);
+            testing::shareAxis(s);
+        }
         s.plotYmax = c.yMax;
         FakeTextOutput out;
         ASSERT_FALSE(findPeaks(s, out).has_value());

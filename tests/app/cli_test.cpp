@@ -172,6 +172,21 @@ TEST(Cli, AFixedCurrentAxisSetsTheThresholdOfFindPeak) {
     EXPECT_EQ(c.out[3].rfind("Peak Area = ", 0), 0u);  // the first block has no peak line
 }
 
+TEST(Cli, AForwardPeakCarriedBeyondTheVertexIsNoPeak) {
+    // The drop across 500 ohms at 2e-5 F/cm^2 moves the forward peak past the vertex at 0.3 V:
+    // the forward current is largest at the switching point, which ends the sweep.
+    const Call c = run({"scan=cyclic", "Ru=500", "Cdl=2e-5", "simulate", "find-peak"});
+    ASSERT_EQ(c.status, kCliDone) << c.err;
+    EXPECT_EQ(countStarting(c.out, "Peak  1 :"), 1);
+    EXPECT_EQ(countStarting(c.out, "Peak  2 :"), 0);
+    EXPECT_EQ(countStarting(c.out, "Ipc/Ipa = "), 0);
+    for (const auto& line : c.out) {
+        if (line.rfind("Peak  1 :", 0) == 0) {
+            EXPECT_NE(line.find("Ip = -"), std::string::npos) << line;  // the return sweep's
+        }
+    }
+}
+
 TEST(Cli, ExportedCurveImportsBackToTheSamePeaks) {
     TempDir dir;
     const std::string file = dir.file("dpv.DAT");
