@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/state_compare.h"
-
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "support/curve_store.h"
 #include "support/fakes.h"
 #include "support/near.h"
+#include "support/state_compare.h"
 
 namespace ondrel {
 namespace {
@@ -68,7 +67,8 @@ TEST(FindPeaks, DecidesWhichSamplesArePeaks) {
     // cathodic peak at 30.
     std::vector<double> cutByTheVertex;
     for (int i = 1; i <= 20; ++i) cutByTheVertex.push_back(i);
-    for (int i = 21; i <= 40; ++i) cutByTheVertex.push_back(i <= 30 ? 20.0 - 3 * (i - 20) : -10.0 + 3 * (i - 30));
+    for (int i = 21; i <= 40; ++i)
+        cutByTheVertex.push_back(i <= 30 ? 20.0 - 3 * (i - 20) : -10.0 + 3 * (i - 30));
     // |I| largest at the first point of the return sweep: the forward current turns over at
     // the vertex and the return current starts a little higher.
     std::vector<double> topAfterTheVertex = triangle(26, 14);
@@ -107,10 +107,8 @@ TEST(FindPeaks, DecidesWhichSamplesArePeaks) {
         {"cyclic LSV with three peaks", threePeaks, kMethodLSV, 1.0, 1.0, {7, 20, 33}, false, 14},
         // The last point of the forward sweep and the first of the return sweep end a sweep.
         {"cyclic LSV largest at the switching point", cutByTheVertex, kMethodLSV, 1.0, 1.0, {30}, false},
-        {"cyclic LSV largest at the return sweep's first point", topAfterTheVertex, kMethodLSV, 1.0, 1.0,
-         {}, false, 13},
-        {"cyclic LSV peak just before the switching point", topBeforeTheVertex, kMethodLSV, 1.0, 1.0,
-         {12}, false},
+        {"cyclic LSV largest after the switch", topAfterTheVertex, kMethodLSV, 1.0, 1.0, {}, false, 13},
+        {"cyclic LSV peak before the switch", topBeforeTheVertex, kMethodLSV, 1.0, 1.0, {12}, false},
         {"cyclic DPV largest at the switching point", triangle(26, 13), kMethodDPV, 1.0, 1.0, {}, false},
         {"single sweep: no switching point", triangle(26, 13), kMethodLSV, 0.5, 1.0, {13}, false, 13},
     };

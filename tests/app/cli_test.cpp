@@ -59,8 +59,8 @@ TEST(Cli, HelpListsEveryCommandWithAnExample) {
         EXPECT_NE(help.find("example: ondrel-sim ", at), std::string::npos) << command;
     }
     for (const char* name :
-         {"Estart", "Eend", "Estep", "V",     "Epulse", "txttemp", "tp",   "td",  "ARE", "leng",
-          "Noise",  "Cdl",  "Ru", "ks3",   "alph2", "NEL1",   "Eze3",    "Keq2", "kf1", "D4",  "C4"})
+         {"Estart", "Eend", "Estep", "V",     "Epulse", "txttemp", "tp",   "td",  "ARE", "leng", "Noise",
+          "Cdl",    "Ru",   "ks3",   "alph2", "NEL1",   "Eze3",    "Keq2", "kf1", "D4",  "C4"})
         EXPECT_TRUE(help.find(std::string(" ") + name + " ") != std::string::npos ||
                     help.find(std::string(" ") + name + "\n") != std::string::npos)
             << name;
@@ -248,7 +248,8 @@ namespace {
 TEST(Cli, ExportsToStandardOutputWhateverItIs) {
     testing::TempDir dir;
     const std::string file = dir.file("out.txt");
-    const std::string sim = std::string("'") + ONDREL_SIM_PATH + "' Estart=0 Eend=0.01 simulate export=/dev/stdout ";
+    const std::string sim =
+        std::string("'") + ONDREL_SIM_PATH + "' Estart=0 Eend=0.01 simulate export=/dev/stdout ";
     const std::string expected = "No. of curve=  1 \nNo. of data =                3 \n 0             ";
     for (const std::string& redirect : {"| cat >'" + file + "'", ">'" + file + "'", ">>'" + file + "'"}) {
         std::filesystem::remove(file);
