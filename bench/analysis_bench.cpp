@@ -1,28 +1,36 @@
-// Semi-Derivative of the largest curve the store holds.
+// Semi-Derivative of the largest single-sweep curve the store holds.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <memory>
 
 #include "analysis/transforms.h"
+#include "simulated_state.h"
 
 namespace {
 
 void BM_SemiDerivative2000(benchmark::State& bench) {
-    ondrel::AppState base;
-    for (int i = 1; i <= ondrel::kMaxPoints; ++i) {
-        base.X(i) = -0.5 + (i - 1) * 0.0005;
-        base.Y(i, 1) = 1e-4 / (1.0 + std::exp(-40.0 * base.X(i)));
+    // A simulated sweep of 2000 points, stored by the run with its own record and scan rate.
+    const auto base = std::make_unique<ondrel::AppState>();
+    const auto sweep = [](ondrel::ExperimentalSettings& d) {
+        d.Estart = "-0.5";
+        d.Eend = "0.4995";
+        d.Estep = "0.0005";
+    };
+    if (!ondrel::simulateForBenchmark(bench, *base, {}, sweep)) return;
+    if (base->record(base->currentCurve).pointCount != ondrel::kMaxPoints) {
+        bench.SkipWithError("the sweep is not of 2000 points");
+        return;
     }
-    base.pointCount = base.lastPoint = ondrel::kMaxPoints;
-    base.firstPoint = 1;
-    base.curveCount = base.currentCurve = 1;
-    base.scanRate = 1.0;
-    ondrel::AppState s = base;
+    const auto s = std::make_unique<ondrel::AppState>(*base);
     for (auto _ : bench) {
         bench.PauseTiming();
-        s = base;
+        *s = *base;
         bench.ResumeTiming();
-        benchmark::DoNotOptimize(ondrel::semiDifferentiateCurve(s));
+        if (const ondrel::Verdict refused = ondrel::semiDifferentiateCurve(*s)) {
+            bench.SkipWithError(refused->message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(s->Y(ondrel::kMaxPoints, s->currentCurve));
     }
 }
 BENCHMARK(BM_SemiDerivative2000)->Unit(benchmark::kMillisecond);

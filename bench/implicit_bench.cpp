@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "simulated_state.h"
 #include "simulation/implicit_engine.h"
 #include "support/sweep_theory.h"
 
@@ -25,10 +26,13 @@ void implicitRun(benchmark::State& bench, const std::shared_ptr<AppState>& prepa
     bench.counters["points"] = state.pointCount;
 }
 
+// Each benchmark starts from the state a Run > Simulate of the sweep leaves (a refused run fails
+// it), and times the implicit engine run again on it.
 void add(const std::string& name, int mechanism, const testing::Edit& edit) {
-    auto state = std::make_shared<AppState>(testing::sweepReady(mechanism, edit));
-    benchmark::RegisterBenchmark(name.c_str(), [state](benchmark::State& b) {
-        implicitRun(b, state);
+    benchmark::RegisterBenchmark(name.c_str(), [mechanism, edit](benchmark::State& b) {
+        const auto state = std::make_shared<AppState>();
+        if (simulateForBenchmark(b, *state, MechanismSettings{Technique::LSV, mechanism, 1}, edit))
+            implicitRun(b, state);
     })->Unit(benchmark::kMillisecond);
 }
 

@@ -2,29 +2,23 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <functional>
+#include <memory>
 
-#include "params/readers.h"
+#include "simulated_state.h"
 #include "simulation/lsv_engine.h"
-#include "simulation/run.h"
-#include "support/fakes.h"
 #include "support/sweep_theory.h"
 
 namespace ondrel {
 namespace {
 
-using Edit = std::function<void(ExperimentalSettings&)>;
+using Edit = BenchEdit;
 
-// The state as Run > Simulate leaves it, ready for the engine to be run again on it.
-AppState preparedState(int mechanism, const Edit& edit) {
-    AppState state;
-    ExperimentalSettings dialog;
-    if (edit) edit(dialog);
-    readTechniqueAndMechanism(MechanismSettings{Technique::LSV, mechanism, 1}, state);
-    readExperimentalParameters(dialog, state, '.');
-    testing::FakeTextOutput out;
-    testing::FakeWorkspace workspace;
-    runSimulation(state, false, out, workspace);
+// The state as Run > Simulate leaves it, ready for the engine to be run again on it; empty
+// (and the benchmark failed) when the run refuses.
+std::unique_ptr<AppState> preparedState(benchmark::State& bench, int mechanism, const Edit& edit) {
+    auto state = std::make_unique<AppState>();
+    if (!simulateForBenchmark(bench, *state, MechanismSettings{Technique::LSV, mechanism, 1}, edit))
+        return nullptr;
     return state;
 }
 
@@ -38,9 +32,11 @@ double boxUpdates(const AppState& state) {
 }
 
 void engineRun(benchmark::State& bench, int mechanism, const Edit& edit) {
-    AppState state = preparedState(mechanism, edit);
-    if (checkLinearSweep(state)) {
-        bench.SkipWithError("the engine refuses these parameters");
+    const auto prepared = preparedState(bench, mechanism, edit);
+    if (!prepared) return;
+    AppState& state = *prepared;
+    if (const Verdict refused = checkLinearSweep(state)) {
+        bench.SkipWithError(refused->message.c_str());
         return;
     }
     for (auto _ : bench) {
@@ -65,11 +61,16 @@ BENCHMARK(BM_LinearSweepMechanism12Cyclic2000Steps);
 
 // The whole default Run > Simulate after the dialogs are read: engine, totals, store.
 void BM_SimulationRunDefault(benchmark::State& bench) {
-    AppState state = preparedState(1, {});
+    const auto prepared = preparedState(bench, 1, {});
+    if (!prepared) return;
+    AppState& state = *prepared;
     testing::FakeTextOutput out;
     testing::FakeWorkspace workspace;
     for (auto _ : bench) {
-        runSimulation(state, false, out, workspace);
+        if (const Verdict refused = runSimulation(state, false, out, workspace)) {
+            bench.SkipWithError(refused->message.c_str());
+            break;
+        }
         benchmark::ClobberMemory();
     }
 }

@@ -3,11 +3,12 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <cmath>
 #include <memory>
+#include <string>
 
 #include "display/plot_scene.h"
 #include "display/qt/plot_painter.h"
+#include "simulated_state.h"
 #include "support/fakes.h"
 
 namespace {
@@ -23,36 +24,45 @@ void ensureApplication() {
     }();
 }
 
-// Five cyclic curves of 2000 points over one axis, each a peak and its return.
-std::unique_ptr<ondrel::AppState> fiveCurves() {
+// Five cyclic curves of 2000 points, each run and stored by Run > Simulate with Overlap, their
+// peaks 20 mV apart.
+std::unique_ptr<ondrel::AppState> fiveCurves(benchmark::State& bench) {
     auto s = std::make_unique<ondrel::AppState>();
-    const int n = 1000;
-    for (int i = 1; i <= 2 * n; ++i) {
-        const int j = i <= n ? i : 2 * n + 1 - i;
-        s->X(i) = -0.5 + (j - 1) * 0.001;
-        for (int c = 1; c <= ondrel::kMaxCurves; ++c) {
-            const double e = s->X(i) - 0.02 * c;
-            const double wave = 1e-4 * c / std::cosh(e / 0.05);
-            s->Y(i, c) = i <= n ? wave : -0.8 * wave;
-        }
+    for (int c = 1; c <= ondrel::kMaxCurves; ++c) {
+        const auto sweep = [c](ondrel::ExperimentalSettings& d) {
+            d.scan = ondrel::ScanKind::Cyclic;
+            d.Estart = "-0.5";
+            d.Eend = "0.499";
+            d.Estep = "0.001";  // 1000 points each way
+            d.Eze[1] = std::to_string(0.02 * c);
+        };
+        if (!ondrel::simulateForBenchmark(bench, *s, {}, sweep, true)) return nullptr;
     }
-    s->pointCount = s->lastPoint = 2 * n;
-    s->firstPoint = 1;
-    s->curveCount = s->currentCurve = ondrel::kMaxCurves;
-    s->scanCycles = 1.0;
-    s->methodCode = ondrel::kMethodLSV;
+    if (s->curveCount != ondrel::kMaxCurves || s->record(1).pointCount != ondrel::kMaxPoints) {
+        bench.SkipWithError("not five curves of 2000 points");
+        return nullptr;
+    }
     return s;
 }
 
 void redraw(benchmark::State& bench, ondrel::OptionSettings options) {
     ensureApplication();
-    auto state = fiveCurves();
+    const auto state = fiveCurves(bench);
+    if (!state) return;
     ondrel::testing::FakeMessageBox messages;
     QImage image(1920, 1080, QImage::Format_RGB32);
     const ondrel::qt::PlotColours colours = ondrel::qt::windowColours();
     for (auto _ : bench) {
         const auto scene = ondrel::preparePlot(*state, options, messages);
-        ondrel::qt::drawPlot(image, *scene, colours);
+        if (!scene) {
+            bench.SkipWithError(messages.messages.empty() ? "nothing to draw"
+                                                          : messages.messages.back().c_str());
+            break;
+        }
+        if (!ondrel::qt::drawPlot(image, *scene, colours)) {
+            bench.SkipWithError("the drawing ended early");
+            break;
+        }
         benchmark::DoNotOptimize(image.constBits());
     }
 }
