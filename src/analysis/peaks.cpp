@@ -1,11 +1,16 @@
-// Peak finding on |Y| with a four-sample rise and fall, Nicholson's ratio, and the peak area.
+// Peak finding on |Y| with a four-sample rise and fall (a measured curve's on a smoothed copy),
+// Nicholson's ratio, and the peak area.
 #include "analysis/peaks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "analysis/smoothing.h"
 #include "state/printed_line.h"
 
 namespace ondrel {
@@ -39,6 +44,46 @@ double peakArea(const AppState& s, int k) {
     return S * std::fabs(s.X(2, k) - s.X(1, k));
 }
 
+// The currents the scan reads. A measured (imported) curve's noise breaks the four-sample rise
+// and fall around a peak, so it is searched on a copy smoothed sweep by sweep, over the window
+// its noise calls for (smoothing.h), indexed by point; a simulated curve is read as it is
+// (window 1, no copy).
+struct SearchedCurve {
+    int window = 1;
+    std::vector<double> currents;  // points 0..lastPoint; firstPoint..lastPoint filled
+};
+
+SearchedCurve searchedCurve(const AppState& s, int k) {
+    const CurveRecord& curve = s.record(k);
+    SearchedCurve out;
+    const int F = curve.firstPoint;
+    const int L = curve.lastPoint;
+    if (!curve.imported || curve.fitted || L - F + 1 < 13) return out;  // 13: the scan's least
+    std::vector<double> y;
+    double largest = 0.0;
+    for (int i = F; i <= L; ++i) {
+        y.push_back(s.Y(i, k));
+        largest = std::fmax(largest, std::fabs(s.Y(i, k)));
+    }
+    // Smoothed apart, so that the vertex's kink does not spread into either sweep.
+    const int M = curve.settings.sweepPointCount;
+    std::vector<std::pair<int, int>> sweeps = {{F, L}};
+    if (curve.settings.scanCycles == 1.0 && M > F && M < L) sweeps = {{F, M}, {M + 1, L}};
+    int shortest = L - F + 1;
+    for (const auto& [from, to] : sweeps) shortest = std::min(shortest, to - from + 1);
+    // At most a quarter of a sweep, so that a peak keeps its height and place.
+    const int widest = (shortest / 4) % 2 == 1 ? shortest / 4 : shortest / 4 - 1;
+    out.window = smoothingWindow(noiseLevel(y), largest, widest);
+    if (out.window == 1) return out;
+    out.currents.assign(static_cast<std::size_t>(L) + 1, 0.0);
+    for (const auto& [from, to] : sweeps) {
+        const std::span<const double> part(y.data() + (from - F), static_cast<std::size_t>(to - from + 1));
+        const std::vector<double> smooth = smoothSavitzkyGolay(part, out.window);
+        std::copy(smooth.begin(), smooth.end(), out.currents.begin() + from);
+    }
+    return out;
+}
+
 }  // namespace
 
 Verdict findPeaks(AppState& state, platform::TextOutput& result) {
@@ -59,8 +104,6 @@ Verdict findPeaks(AppState& state, platform::TextOutput& result) {
 
         const CurveRecord& curve = s.record(k);  // each curve on its own axis and settings
         const double T = 0.02 * std::fabs(s.plotYmax - s.plotYmin);
-        const auto a = [&s, k](int j) { return std::fabs(s.Y(j, k)); };
-        bool overflow = false;
         // The last point of the forward sweep and the first of the return sweep (the switching
         // point and its neighbour) end a sweep: a current largest there is cut off by the
         // vertex, not a peak, even though |I| falls on either side of it. The ends of the
@@ -68,6 +111,19 @@ Verdict findPeaks(AppState& state, platform::TextOutput& result) {
         const int M = curve.settings.sweepPointCount;
         const bool cyclic = curve.settings.scanCycles == 1.0;
         const auto endsASweep = [cyclic, M](int i) { return cyclic && (i == M || i == M + 1); };
+
+        // A measured curve is searched on a smoothed copy; the peaks keep the curve's own values.
+        const SearchedCurve searched = searchedCurve(s, k);
+        if (searched.window > 1)
+            lines.push_back(PrintedLine()
+                                .text("Peaks sought on the curve smoothed over")
+                                .integer(searched.window)
+                                .text("points (Savitzky-Golay)"));
+        const auto a = [&searched, &s, k](int j) {
+            return std::fabs(searched.window > 1 ? searched.currents[static_cast<std::size_t>(j)]
+                                                 : static_cast<double>(s.Y(j, k)));
+        };
+        bool overflow = false;
         // i - 4 >= firstPoint + 2 and i + 4 <= lastPoint - 2: the scan stays inside the store.
         for (int i = curve.firstPoint + 6; i <= curve.lastPoint - 6; ++i) {
             if (endsASweep(i)) continue;

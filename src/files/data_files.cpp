@@ -172,6 +172,7 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
     CurveSettings kept = settings;
     takeSweepFrom(points.potentials, kept);
     keepCurveAxis(s, k, kept);
+    s.record(k).imported = true;
     result.printLine(PrintedLine().text("Number of data point = ").zone().integer(s.pointCount));
     return std::nullopt;
 }

@@ -37,7 +37,8 @@ Verdict parseDataText(std::string_view text, const std::string& file, DataPoints
 // curves are stored, else slot 1), prints "No. of Curve =" (for a text export then the
 // columns, the cycle and any thinning), stores the potentials and currents, sets pointCount,
 // firstPoint and lastPoint, and prints "Number of data point = ". The curve keeps `settings`
-// (those of the dialogs at the import), with the sweep taken from its potentials.
+// (those of the dialogs at the import), with the sweep taken from its potentials, and its
+// record is marked imported.
 Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
                    const TextImportChoices& choices, ImportChooser* chooser, platform::FileDialogs& files,
                    platform::TextOutput& result);

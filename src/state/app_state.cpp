@@ -35,6 +35,7 @@ void keepCurveAxis(AppState& s, int curve, const CurveSettings& settings) {
     r.lastPoint = s.lastPoint;
     r.settings = settings;
     r.fitted = false;
+    r.imported = false;
 }
 
 }  // namespace ondrel

@@ -66,7 +66,9 @@ struct CurveRecord {
     Int16 firstPoint = 0;
     Int16 lastPoint = 0;
     CurveSettings settings;
-    bool fitted = false;  // a fit's simulation of another stored curve, not a measurement
+    bool fitted = false;    // a fit's simulation of another stored curve, not a measurement
+    bool imported = false;  // read by Import Data: a measurement, noise and all (a fitted curve
+                            // keeps the record of the curve it fits, so check `fitted` too)
 };
 
 // Arrays are declared from index 0 and used from 1 where the quantity counts from 1.
@@ -81,8 +83,8 @@ struct AppState {
     Int16 geometry = 0;                        // 1 planar, 2 spherical, 3 cylindrical
     Real temperatureK;
     Real noisePercent;
-    Real doubleLayerCapacitance;              // F/cm²
-    Real resistance = 0.0;                    // Ω, uncompensated, between the reference and the working electrode
+    Real doubleLayerCapacitance;  // F/cm²
+    Real resistance = 0.0;        // Ω, uncompensated, between the reference and the working electrode
     std::array<Real, 6> alpha{}, E0{}, ks{};  // reactions 1..3
     std::array<Int16, 6> nElectrons{};
     std::array<Real, 5> kf{}, kb{};          // homogeneous reactions 1..3

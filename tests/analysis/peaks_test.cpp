@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,66 @@ TEST(FindPeaks, PeakArea) {
 
 namespace ondrel {
 namespace {
+
+// A single sweep of 201 points with a broad peak Ip / cosh((E - 0.5) / 0.12) at point 101 and Gaussian
+// noise of 1 % of Ip, stored as imported (measured) or not.
+AppState noisyPeak(bool imported, bool fitted = false) {
+    const double Ip = 2e-3;
+    std::mt19937 generator(11);
+    std::normal_distribution<double> gauss(0.0, 0.01 * Ip);
+    std::vector<double> y;
+    for (int i = 1; i <= 201; ++i)
+        y.push_back(Ip / std::cosh(((i - 1) * 0.005 - 0.5) / 0.12) + gauss(generator));
+    AppState s = curveOf(y, kMethodLSV, 0.5);
+    s.record(1).imported = imported;
+    s.record(1).fitted = fitted;
+    s.plotYmin = 0.0;
+    s.plotYmax = Ip;
+    return s;
+}
+
+bool saysSmoothed(const std::vector<std::string>& lines) {
+    for (const auto& l : lines)
+        if (l.rfind("Peaks sought on the curve smoothed over", 0) == 0) return true;
+    return false;
+}
+
+TEST(FindPeaks, AMeasuredCurveIsSearchedOnASmoothedCopyAndReportsItsOwnValues) {
+    AppState s = noisyPeak(true);
+    FakeTextOutput out;
+    ASSERT_FALSE(findPeaks(s, out).has_value());
+    ASSERT_EQ(s.peakCount, 1);
+    // The top of the noiseless peak is point 101; the noise may move the found one a little.
+    int found = 0;
+    for (int i = 1; i <= 201; ++i)
+        if (s.X(i) == s.peakPotential(1, 1)) found = i;
+    EXPECT_NEAR(found, 101, 2);
+    EXPECT_EQ(s.peakCurrent(1, 1), s.Y(found, 1));  // the measured current, not the smoothed one
+    ASSERT_GE(out.lines.size(), 2u);
+    EXPECT_TRUE(saysSmoothed(out.lines));
+    EXPECT_EQ(out.lines[1].rfind("Peaks sought on the curve smoothed over", 0), 0u) << out.lines[1];
+}
+
+TEST(FindPeaks, SimulatedAndFittedCurvesAreSearchedAsTheyAre) {
+    for (const bool fitted : {false, true}) {
+        AppState s = noisyPeak(fitted, fitted);  // a fitted curve keeps the imported record it fits
+        AppState raw = s;
+        FakeTextOutput out;
+        ASSERT_FALSE(findPeaks(s, out).has_value());
+        EXPECT_FALSE(saysSmoothed(out.lines));
+        // The four-sample test on the noisy currents themselves.
+        std::vector<int> peaks;
+        const auto a = [&raw](int j) { return std::fabs(raw.Y(j, 1)); };
+        for (int i = 7; i <= 195; ++i)
+            if (a(i - 2) > a(i - 4) && a(i + 2) > a(i + 4) && a(i - 1) > a(i - 2) && a(i + 1) > a(i + 2) &&
+                a(i) >= a(i - 1) && a(i) >= a(i + 1) && a(i) > 0.02 * 2e-3)
+                peaks.push_back(i);
+        EXPECT_NE(peaks.size(), 1u);  // the noise breaks the test on the raw currents
+        ASSERT_EQ(s.peakCount, static_cast<Int16>(peaks.size()));
+        for (std::size_t p = 0; p < peaks.size(); ++p)
+            EXPECT_EQ(s.peakPotential(static_cast<int>(p) + 1, 1), raw.X(peaks[p]));
+    }
+}
 
 TEST(FindPeaks, AreaBeyondTheRangeOfANumberRefusesBeforeAnything) {
     std::vector<double> y(30, 1.5e308);

@@ -241,9 +241,11 @@ TEST(DataFiles, ImportChoosesTheSlotLikeARun) {
         EXPECT_EQ(s.Y(2, c.slot), 2e-6) << c.name;
         EXPECT_EQ(s.X(1, c.slot), 0.5) << c.name;  // the imported curve on the file's potentials
         EXPECT_EQ(s.record(c.slot).lastPoint, 2) << c.name;
+        EXPECT_TRUE(s.record(c.slot).imported) << c.name;  // a measurement: Find Peak smooths it
         if (c.slot != 1) {  // the curves kept from before stay on their own axis
             EXPECT_EQ(s.X(1, 1), -0.3) << c.name;
             EXPECT_EQ(s.record(1).lastPoint, 10) << c.name;
+            EXPECT_FALSE(s.record(1).imported) << c.name;
         }
     }
 }
