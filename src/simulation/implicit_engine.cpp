@@ -481,37 +481,71 @@ private:
     }
 
     // Finds e with e − E + scanSign·Ru·total(e) = 0, leaving next and lastTotal_ at that root.
+    // The current grows with e in the direction of the sweep and the charging current with the
+    // rate of e, so the residual g rises with a slope of at least 1: the root lies between any e
+    // and e − g(e). Within that bracket secant steps, with a bisection whenever they leave the
+    // bracket or stop halving it, converge however steeply the kinetics make g rise: with Cdl = 0 the
+    // drop is algebraic and g can rise by Ru·dI/de, many decades, within a few millivolts.
     template <typename Total>
     double solveElectrode(double E, const Total& total, double start) {
         const double sRu = run_.scanSign * run_.resistance;
-        const auto residual = [&](double e, double& current) {
+        double current = 0.0;
+        double at = start;  // the potential whose solution next and current hold
+        const auto residual = [&](double e) {
+            at = e;
             current = total(e);
             return e - E + sRu * current;
         };
-        double current = 0.0;
-        double e0 = start;
-        double g0 = residual(e0, current);
-        if (std::fabs(g0) < kElectrodeTolerance || !std::isfinite(g0)) {
+        const auto done = [&](double e) {
+            if (e != at) residual(e);
             lastTotal_ = current;
-            return e0;
+            return e;
+        };
+        const double g0 = residual(start);
+        if (std::fabs(g0) < kElectrodeTolerance || !std::isfinite(g0)) return done(start);
+
+        // The far end of the bracket; should the slope fall short of 1 (a nonlinear chemistry
+        // solved only to its tolerance), the bracket widens until the sign changes.
+        double far = start - g0;
+        double gFar = residual(far);
+        for (int widen = 0; std::isfinite(gFar) && (gFar > 0.0) == (g0 > 0.0) && widen < 30; ++widen) {
+            far = start - std::ldexp(g0, widen + 1);
+            gFar = residual(far);
         }
-        // The current grows with e in the direction of the sweep, so the residual rises with a
-        // slope of at least 1: the root lies within |g| of any e, and e − g never passes it.
-        double e1 = e0 - g0;
-        double g1 = residual(e1, current);
-        for (int iteration = 0; iteration < 60; ++iteration) {
-            if (std::fabs(g1) < kElectrodeTolerance || g1 == g0) break;
-            double e2 = e1 - g1 * (e1 - e0) / (g1 - g0);
-            if (!std::isfinite(e2)) e2 = e1 - g1;
-            e2 = std::clamp(e2, e1 - std::fabs(g1), e1 + std::fabs(g1));
-            e0 = e1;
-            g0 = g1;
-            e1 = e2;
-            g1 = residual(e1, current);
-            if (std::fabs(e1 - e0) < 1e-12) break;
+        if (std::fabs(gFar) < kElectrodeTolerance || !std::isfinite(gFar) || (gFar > 0.0) == (g0 > 0.0))
+            return done(std::fabs(gFar) < std::fabs(g0) ? far : start);
+
+        double lo = g0 < 0.0 ? start : far, gLo = g0 < 0.0 ? g0 : gFar;
+        double hi = g0 < 0.0 ? far : start, gHi = g0 < 0.0 ? gFar : g0;
+        double previous = start, gPrevious = g0;  // the two latest iterates, for the secant
+        double latest = far, gLatest = gFar;
+        double width = hi - lo;
+        for (int iteration = 0; iteration < 200; ++iteration) {
+            double e = latest - gLatest * (latest - previous) / (gLatest - gPrevious);
+            // Bisect when the secant leaves the bracket or three steps did not halve it.
+            bool slow = false;
+            if (iteration % 3 == 2) {
+                slow = hi - lo > 0.5 * width;
+                width = hi - lo;
+            }
+            if (!(e > lo && e < hi) || slow) e = lo + 0.5 * (hi - lo);
+            if (!(e > lo && e < hi)) break;  // the bracket holds no other number
+            const double g = residual(e);
+            previous = latest;
+            gPrevious = gLatest;
+            latest = e;
+            gLatest = g;
+            if (std::fabs(g) < kElectrodeTolerance || !std::isfinite(g)) break;
+            if (g < 0.0) {
+                lo = e;
+                gLo = g;
+            } else {
+                hi = e;
+                gHi = g;
+            }
         }
-        lastTotal_ = current;
-        return e1;
+        const double best = std::fabs(gLo) < std::fabs(gHi) ? lo : hi;
+        return done(std::fabs(gLatest) <= std::min(std::fabs(gLo), std::fabs(gHi)) ? latest : best);
     }
 
     template <typename Fn>

@@ -242,6 +242,75 @@ TEST(OhmicDrop, VanishingResistanceTendsToTheBoxOfCharging) {
     }
 }
 
+// Without a double layer the drop is algebraic, e = E − i·Ru at every instant. All of the
+// current flows through Ru, so a resistance of 100 MΩ lets through no more than the 0.6 V of
+// the sweep over Ru, 6 nA (7.8 nA where follow-up chemistry moves the couple's equilibrium
+// potential beyond the sweep), where the couple alone would carry 0.85 mA; a double layer of 1 pF/cm²
+// (1 pA of charging) changes nothing visible. And the drop enters only through Ru·i: with
+// C of A a hundred times larger and Ru a hundred times smaller (a dimerisation's constants
+// scaled to keep its rates), every current is a hundred times larger.
+struct AlgebraicDrop {
+    std::string name;
+    int mechanism;
+    Electrode electrode;
+};
+
+class OhmicDropWithoutDoubleLayer : public ::testing::TestWithParam<AlgebraicDrop> {};
+
+TEST_P(OhmicDropWithoutDoubleLayer, StaysWithinTheDropOverRu) {
+    const AlgebraicDrop& c = GetParam();
+    // Chemistry that forms the species the electrode converts in mechanisms 4 and 5. A
+    // dimerisation's rate grows with C of A and its Keq is in 1/M: both fall as C of A rises.
+    const bool dimerises = c.mechanism == 5 || c.mechanism == 7 || c.mechanism == 9;
+    const auto run = [&](const char* Ru, const char* C1, const char* Cdl) {
+        ExperimentalSettings d;
+        d.electrode = c.electrode;
+        d.Ru = Ru;
+        d.C[1] = C1;
+        d.Cdl = Cdl;
+        const bool concentrated = std::string(C1) != "1e-3";
+        d.kf = {"", dimerises && concentrated ? "0.1" : "10", "10", "0"};
+        d.Keq = {"", dimerises && concentrated ? "10" : "1e3", "1e3", "1e3"};
+        Runner r;
+        const Verdict v = r.run(d, MechanismSettings{Technique::LSV, c.mechanism, 1});
+        EXPECT_FALSE(v.has_value()) << Ru << " ohm: " << v->message;
+        return r.state;
+    };
+    const AppState bare = run("1e8", "1e-3", "0");
+    const AppState layer = run("1e8", "1e-3", "1e-12");
+    const AppState concentrated = run("1e6", "0.1", "0");
+    // V: from E start to E end, and beyond by as much as the follow-up chemistry (Keq 1e3)
+    // moves a couple's equilibrium potential, RT/F·ln Keq.
+    const double span = 0.6 + std::log(1e3) * 8.31441 * 298.14 / 96484.6;
+    double largest = 0.0;
+    for (int i = 1; i <= bare.pointCount; ++i) largest = std::max(largest, std::fabs(bare.Y(i, 1)));
+    ASSERT_LE(largest, span / 1e8);
+    ASSERT_GT(largest, 0.0);
+    for (int i = 1; i <= bare.pointCount; ++i) {
+        ASSERT_LE(std::fabs(concentrated.Y(i, 1)), span / 1e6) << "point " << i;
+        ASSERT_NEAR(bare.Y(i, 1), layer.Y(i, 1), 0.005 * largest) << "point " << i;
+        ASSERT_NEAR(concentrated.Y(i, 1), 100.0 * bare.Y(i, 1), 1e-6 * 100.0 * largest) << "point " << i;
+    }
+}
+
+std::vector<AlgebraicDrop> algebraicDropCases() {
+    std::vector<AlgebraicDrop> cases;
+    const struct {
+        const char* name;
+        Electrode electrode;
+    } electrodes[] = {{"Planar", Electrode::Planar},
+                      {"Spherical", Electrode::Spherical},
+                      {"Cylindrical", Electrode::Cylindrical}};
+    for (const auto& e : electrodes)
+        for (int m = 1; m <= 12; ++m)
+            cases.push_back({e.name + std::string("Mechanism") + std::to_string(m), m, e.electrode});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMechanismAndElectrode, OhmicDropWithoutDoubleLayer,
+                         ::testing::ValuesIn(algebraicDropCases()),
+                         [](const auto& p) { return p.param.name; });
+
 struct Refused {
     const char* name;
     MechanismSettings mechanism;
