@@ -114,6 +114,9 @@ Verdict readExperimentalParameters(const ExperimentalSettings& dialog, AppState&
     for (int k = 1; k <= 3; ++k) {
         const auto i = static_cast<std::size_t>(k);
         next.alpha[i] = read.lenient(dialog.alph[i], rowLabel("alpha", k));
+        // The share of the potential that speeds one direction of a transfer and slows the other.
+        if (k <= next.electronTransferCount && !(next.alpha[i] >= 0.0 && next.alpha[i] <= 1.0))
+            read.fail(rowLabel("alpha", k) + ": " + quotedText(dialog.alph[i]) + " must lie from 0 to 1.");
         next.E0[i] = read.lenient(dialog.Eze[i], rowLabel("E\xC2\xB0 (V)", k));
         next.ks[i] = read.lenient(dialog.ks[i], rowLabel("ks (cm/s)", k));
         const double n = read.lenient(dialog.NEL[i], rowLabel("n", k));

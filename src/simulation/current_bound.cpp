@@ -88,7 +88,23 @@ CurrentBound physicalCurrentBound(const AppState& s) {
         const double rate = std::fabs(s.scanRate * area * s.doubleLayerCapacitance);
         bound.charging = s.methodCode == kMethodLSV ? rate : rate * (highest - lowest);
     }
-    bound.limit = kSafety * (bound.faradaic + bound.charging);
+    if (s.methodCode == kMethodLSV && s.resistance > 0.0 && s.pointCount > 0) {
+        // The electrode's own potential stays among the potentials the sweep applies and the
+        // equilibrium potentials of its couples, which lie within 40 RT/F of E° for any ratio of
+        // concentrations up to 10^17; the drop over Ru cannot exceed the span of all of them.
+        double lowest = s.X(1);
+        double highest = s.X(1);
+        for (int i = 1; i <= s.pointCount; ++i) {
+            lowest = std::fmin(lowest, s.X(i));
+            highest = std::fmax(highest, s.X(i));
+        }
+        for (int j = 1; j <= s.electronTransferCount && j <= 3; ++j) {
+            lowest = std::fmin(lowest, s.E0[static_cast<std::size_t>(j)]);
+            highest = std::fmax(highest, s.E0[static_cast<std::size_t>(j)]);
+        }
+        bound.ohmic = ((highest - lowest) + 40.0 / s.FoverRT) / s.resistance;
+    }
+    bound.limit = kSafety * std::fmin(bound.faradaic + bound.charging, bound.ohmic);
     if (std::isnan(bound.limit)) bound.limit = HUGE_VAL;  // nothing to compare against: no bound
     return bound;
 }

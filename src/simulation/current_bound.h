@@ -1,6 +1,7 @@
 // The largest current a run's parameters allow physically, and the overflow span of the kinetics.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "state/app_state.h"
@@ -13,11 +14,14 @@ namespace ondrel {
 // samples, plus the catalytic flux C·√(D·k) of the fastest homogeneous reaction (k·C for the
 // dimerisations), plus the steady flux D·C/r0 of a sphere or cylinder of radius r0, with the
 // concentrations of every species of the mechanism and the largest D. `charging` is the
-// largest charging current of the run. `limit` is ten times their sum: no right result of
-// either engine comes near it, and a current beyond it is the mark of a failed computation.
+// largest charging current of the run. With an uncompensated resistance all of the current
+// flows through it: `ohmic` is the largest drop |ΔE|max over Ru (infinite without Ru). `limit`
+// is ten times the smaller of the sum and `ohmic`: no right result of either engine comes near
+// it, and a current beyond it is the mark of a failed computation.
 struct CurrentBound {
     double faradaic = 0.0;
     double charging = 0.0;
+    double ohmic = HUGE_VAL;
     double limit = 0.0;
 };
 CurrentBound physicalCurrentBound(const AppState& state);

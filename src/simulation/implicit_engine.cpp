@@ -65,6 +65,7 @@ constexpr std::array<Scheme, 13> kSchemes = [] {
 // Everything a run needs, in cm, s and concentrations relative to the bulk concentration of A.
 struct Run {
     int points = 0;
+    int vertex = 0;  // a cyclic scan's point N, whose potential the axis repeats at N + 1; else 0
     int stepsPerPoint = 1;
     double tau = 0.0;            // s, one time step
     int last = 0;                // the outermost grid point; point 0 lies on the electrode
@@ -182,6 +183,7 @@ Run prepare(const AppState& s, const ImplicitAccuracy& accuracy) {
     const Layout g = layout(s, scheme, accuracy);
     Run run;
     run.points = s.pointCount;
+    if (s.scanCycles == 1.0 && s.pointCount == 2 * s.sweepPointCount) run.vertex = s.sweepPointCount;
     run.stepsPerPoint = g.stepsPerPoint;
     run.tau = g.tau;
     run.last = g.boxes;
@@ -264,11 +266,17 @@ constexpr Grouping groupsOf(const Scheme& scheme) {
     return g;
 }
 
-enum Discretisation { kEuler = 0, kBdf2 = 1, kNewton = 2, kEulerStart = 3 };
+enum Discretisation { kEuler = 0, kBdf2 = 1, kNewton = 2, kEulerStart = 3, kBdf2Start = 4 };
 
 // The first two time steps, where the solution may still carry the jump from the uniform start,
-// are each taken as this many backward-Euler steps.
+// are each taken as this many backward-Euler steps (more, and more steps, with a resistance).
 constexpr int kStartDivision = 8;
+
+// Discretisation of a time step: BDF2 or backward Euler, over a whole step or a part of one.
+constexpr Discretisation discretisation(bool bdf2, int division) {
+    if (division > 1) return bdf2 ? kBdf2Start : kEulerStart;
+    return bdf2 ? kBdf2 : kEuler;
+}
 
 // One group of G species along the grid.
 template <int G>
@@ -290,8 +298,9 @@ struct Chain {
     std::array<int, G> member{};  // species of the mechanism, counted from 0
     std::vector<V> up;            // D·face(i): the coupling of point i to point i + 1
     std::vector<V> old, now, next, rhs, guess;
+    std::vector<V> mark;      // the start of a time step taken in parts
     std::vector<M> jacobian;  // of the chemistry at each point
-    std::array<Elimination, 4> elimination;
+    std::array<Elimination, 5> elimination;
 
     template <typename Full>
     M block(const Full& K) const {
@@ -332,6 +341,20 @@ class Solver {
 public:
     explicit Solver(const Run& run) : run_(run), N_(run.last) {
         setUp(std::make_index_sequence<sizeof...(Sizes)>{});
+        // With a resistance the charging current jumps where the scheme starts and where the
+        // sweep turns, by up to twice A·Cdl·v, and decays with the cell's time constant
+        // Ru·Cdl·A. One of more than eight time steps BDF2 follows by itself, and one of less than
+        // a fifth of a step has died away within the first fine backward-Euler steps. Between
+        // them the decay would still show in the history that BDF2 starts from: the fine steps,
+        // a sixteenth of the time constant each and second order after the first, then last
+        // until eight time constants have passed.
+        const double cellTime = run.resistance * run.capacitance;
+        const double ratio = cellTime > 0.0 ? run.tau / cellTime : 0.0;  // time step over time constant
+        if (ratio >= 1.0 / 8.0 && ratio <= 5.0) {
+            startDivision_ = std::max(kStartDivision, static_cast<int>(std::ceil(16.0 * ratio)));
+            restartSteps_ = std::max(2, 1 + static_cast<int>(std::ceil(8.0 / ratio)));
+            partsInBdf2_ = true;
+        }
         for (int r = 0; r < kScheme.reactions; ++r)
             if (kScheme.reaction[static_cast<std::size_t>(r)].dimer &&
                 run.kf[static_cast<std::size_t>(r)] != 0.0)
@@ -343,7 +366,8 @@ public:
             each([&](auto& ch) { std::fill(ch.jacobian.begin(), ch.jacobian.end(), ch.block(K)); });
             eliminate(1.0 / run.tau, kEuler);
             eliminate(1.5 / run.tau, kBdf2);
-            eliminate(kStartDivision / run.tau, kEulerStart);
+            eliminate(startDivision_ / run.tau, kEulerStart);
+            if (partsInBdf2_) eliminate(1.5 * startDivision_ / run.tau, kBdf2Start);
         }
     }
 
@@ -365,6 +389,12 @@ public:
         for (int p = 1; p < run_.points; ++p) {
             const double from = state.X(p);
             const double to = state.X(p + 1);
+            // The sweep turns at the vertex: the axis lists its potential twice, for the instant
+            // before and after the turn, with no time between them.
+            if (p == run_.vertex) {
+                state.I(p + 1, 1) = state.I(p, 1);
+                continue;
+            }
             // With a resistance the charging current jumps where the sweep turns or holds; the
             // scheme restarts there, as at the start, rather than carry BDF2 across the kink.
             const double h = std::fabs(state.X(2) - state.X(1));
@@ -374,14 +404,33 @@ public:
             double current = 0.0;
             for (int m = 1; m <= M; ++m) {
                 const auto potential = [&](double part) { return from + (to - from) * ((m - 1 + part) / M); };
-                if (taken < 2) {
+                if (taken < restartSteps_ && !partsInBdf2_) {
                     // Fine backward-Euler steps; old keeps the start of the step for BDF2.
                     each([](auto& ch) { ch.old = ch.now; });
                     electrodeOld_ = electrodeNow_;
-                    for (int q = 1; q <= kStartDivision; ++q) {
-                        current =
-                            advance(potential(static_cast<double>(q) / kStartDivision), false, kStartDivision);
+                    for (int q = 1; q <= startDivision_; ++q) {
+                        current = advance(potential(static_cast<double>(q) / startDivision_), false,
+                                          startDivision_);
                         each([](auto& ch) { std::swap(ch.now, ch.next); });
+                    }
+                } else if (taken < restartSteps_) {
+                    // Fine BDF2 steps, the first after a start backward Euler; after the last,
+                    // old takes the start of the step for the BDF2 of whole steps.
+                    each([](auto& ch) { ch.mark = ch.now; });
+                    const double start = electrodeNow_;
+                    for (int q = 1; q <= startDivision_; ++q) {
+                        const double before = electrodeNow_;
+                        current = advance(potential(static_cast<double>(q) / startDivision_),
+                                          taken > 0 || q > 1, startDivision_);
+                        electrodeOld_ = before;
+                        each([](auto& ch) {
+                            std::swap(ch.old, ch.now);
+                            std::swap(ch.now, ch.next);
+                        });
+                    }
+                    if (taken + 1 == restartSteps_) {
+                        each([](auto& ch) { std::swap(ch.old, ch.mark); });
+                        electrodeOld_ = start;
                     }
                 } else {
                     const double before = electrodeNow_;
@@ -410,7 +459,7 @@ private:
         const double invTau = division / run_.tau;
         // Without a dimerisation a time level is linear in everything but the electrode kinetics:
         // the grid is eliminated once and each trial potential solves the electrode point alone.
-        const Discretisation which = bdf2 ? kBdf2 : division > 1 ? kEulerStart : kEuler;
+        const Discretisation which = discretisation(bdf2, division);
         if (!nonlinear_) sweepIn(which, Source{false, bdf2, invTau});
         const auto total = [&](double e) {
             const double rate = bdf2 ? invTau * (1.5 * e - 2.0 * electrodeNow_ + 0.5 * electrodeOld_)
@@ -432,37 +481,71 @@ private:
     }
 
     // Finds e with e − E + scanSign·Ru·total(e) = 0, leaving next and lastTotal_ at that root.
+    // The current grows with e in the direction of the sweep and the charging current with the
+    // rate of e, so the residual g rises with a slope of at least 1: the root lies between any e
+    // and e − g(e). Within that bracket secant steps, with a bisection whenever they leave the
+    // bracket or stop halving it, converge however steeply the kinetics make g rise: with Cdl = 0 the
+    // drop is algebraic and g can rise by Ru·dI/de, many decades, within a few millivolts.
     template <typename Total>
     double solveElectrode(double E, const Total& total, double start) {
         const double sRu = run_.scanSign * run_.resistance;
-        const auto residual = [&](double e, double& current) {
+        double current = 0.0;
+        double at = start;  // the potential whose solution next and current hold
+        const auto residual = [&](double e) {
+            at = e;
             current = total(e);
             return e - E + sRu * current;
         };
-        double current = 0.0;
-        double e0 = start;
-        double g0 = residual(e0, current);
-        if (std::fabs(g0) < kElectrodeTolerance || !std::isfinite(g0)) {
+        const auto done = [&](double e) {
+            if (e != at) residual(e);
             lastTotal_ = current;
-            return e0;
+            return e;
+        };
+        const double g0 = residual(start);
+        if (std::fabs(g0) < kElectrodeTolerance || !std::isfinite(g0)) return done(start);
+
+        // The far end of the bracket; should the slope fall short of 1 (a nonlinear chemistry
+        // solved only to its tolerance), the bracket widens until the sign changes.
+        double far = start - g0;
+        double gFar = residual(far);
+        for (int widen = 0; std::isfinite(gFar) && (gFar > 0.0) == (g0 > 0.0) && widen < 30; ++widen) {
+            far = start - std::ldexp(g0, widen + 1);
+            gFar = residual(far);
         }
-        // The current grows with e in the direction of the sweep, so the residual rises with a
-        // slope of at least 1: the root lies within |g| of any e, and e − g never passes it.
-        double e1 = e0 - g0;
-        double g1 = residual(e1, current);
-        for (int iteration = 0; iteration < 60; ++iteration) {
-            if (std::fabs(g1) < kElectrodeTolerance || g1 == g0) break;
-            double e2 = e1 - g1 * (e1 - e0) / (g1 - g0);
-            if (!std::isfinite(e2)) e2 = e1 - g1;
-            e2 = std::clamp(e2, e1 - std::fabs(g1), e1 + std::fabs(g1));
-            e0 = e1;
-            g0 = g1;
-            e1 = e2;
-            g1 = residual(e1, current);
-            if (std::fabs(e1 - e0) < 1e-12) break;
+        if (std::fabs(gFar) < kElectrodeTolerance || !std::isfinite(gFar) || (gFar > 0.0) == (g0 > 0.0))
+            return done(std::fabs(gFar) < std::fabs(g0) ? far : start);
+
+        double lo = g0 < 0.0 ? start : far, gLo = g0 < 0.0 ? g0 : gFar;
+        double hi = g0 < 0.0 ? far : start, gHi = g0 < 0.0 ? gFar : g0;
+        double previous = start, gPrevious = g0;  // the two latest iterates, for the secant
+        double latest = far, gLatest = gFar;
+        double width = hi - lo;
+        for (int iteration = 0; iteration < 200; ++iteration) {
+            double e = latest - gLatest * (latest - previous) / (gLatest - gPrevious);
+            // Bisect when the secant leaves the bracket or three steps did not halve it.
+            bool slow = false;
+            if (iteration % 3 == 2) {
+                slow = hi - lo > 0.5 * width;
+                width = hi - lo;
+            }
+            if (!(e > lo && e < hi) || slow) e = lo + 0.5 * (hi - lo);
+            if (!(e > lo && e < hi)) break;  // the bracket holds no other number
+            const double g = residual(e);
+            previous = latest;
+            gPrevious = gLatest;
+            latest = e;
+            gLatest = g;
+            if (std::fabs(g) < kElectrodeTolerance || !std::isfinite(g)) break;
+            if (g < 0.0) {
+                lo = e;
+                gLo = g;
+            } else {
+                hi = e;
+                gHi = g;
+            }
         }
-        lastTotal_ = current;
-        return e1;
+        const double best = std::fabs(gLo) < std::fabs(gHi) ? lo : hi;
+        return done(std::fabs(gLatest) <= std::min(std::fabs(gLo), std::fabs(gHi)) ? latest : best);
     }
 
     template <typename Fn>
@@ -485,7 +568,8 @@ private:
             for (int a = 0; a < C::kSize; ++a)
                 ch.up[k](a) =
                     run_.D[static_cast<std::size_t>(ch.member[static_cast<std::size_t>(a)])] * run_.face[k];
-        for (auto* v : {&ch.old, &ch.now, &ch.next, &ch.rhs, &ch.guess}) v->assign(size, C::V::Zero());
+        for (auto* v : {&ch.old, &ch.now, &ch.next, &ch.rhs, &ch.guess, &ch.mark})
+            v->assign(size, C::V::Zero());
         ch.jacobian.assign(size, C::M::Zero());
         for (auto& e : ch.elimination) {
             e.P.assign(size, C::M::Zero());
@@ -649,7 +733,7 @@ private:
     // division > 1 takes a backward-Euler step of τ/division.
     double step(double E, bool bdf2, int division) {
         const Source history{false, bdf2, division / run_.tau};
-        if (!nonlinear_) return solve(bdf2 ? kBdf2 : division > 1 ? kEulerStart : kEuler, E, history);
+        if (!nonlinear_) return solve(discretisation(bdf2, division), E, history);
 
         // Newton: the chemistry linearised about the latest iterate, from an extrapolated start.
         const std::size_t size = static_cast<std::size_t>(N_) + 1;
@@ -692,6 +776,9 @@ private:
     const Run& run_;
     const int N_;
     bool nonlinear_ = false;
+    int startDivision_ = kStartDivision;  // fine steps per time step of a start
+    int restartSteps_ = 2;                // time steps taken in fine steps after a start
+    bool partsInBdf2_ = false;            // the fine steps BDF2 after the first
     double electrodeNow_ = 0.0;  // V, the electrode's own potential at the current time level
     double electrodeOld_ = 0.0;  // and one level before
     double lastTotal_ = 0.0;

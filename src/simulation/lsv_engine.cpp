@@ -422,6 +422,23 @@ Verdict checkLinearSweep(const AppState& state, bool stepLimit) {
 
     // The scales of one time step: the current per unit of flux and the homogeneous rates.
     const LinearSweepSetup setup = setUpLinearSweep(state);
+    // A sphere or cylinder of a radius near the range of a number: the volumes of the boxes
+    // around it, powers of the radius in widths of box 1, overflow.
+    bool coupled = std::isfinite(setup.surfaceFactor);
+    for (int k = 1; k <= setup.boxCount; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        coupled = coupled && std::isfinite(setup.outerCoupling[i]) &&
+                  (k == 1 || std::isfinite(setup.innerCoupling[i]));
+    }
+    if (!coupled)
+        return refuse(
+            std::string(state.geometry == 2 ? "Area (cm \xC2\xB2)" : "Area (cm \xC2\xB2) and Length (cm)") +
+            ": the " + (state.geometry == 2 ? "sphere" : "cylinder") + " of this " +
+            (state.geometry == 2 ? "area" : "area and length") + " has a radius of " +
+            formatBrief(state.geometry == 2 ? std::sqrt(state.electrodeArea / 12.566370616)
+                                            : state.electrodeArea / (state.electrodeLength * 6.283185308)) +
+            " cm, too large for the simulation's numbers; an electrode this large is planar: choose "
+            "Planar.");
     if (!std::isfinite(setup.currentFactor))
         return refuse("v (V/s): with this Area (cm \xC2\xB2) and E step (V) the current of one time step "
                       "lies beyond the range of a number; choose a smaller v or area.");

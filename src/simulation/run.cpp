@@ -365,13 +365,19 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
 
     // No current beyond what the parameters allow physically is ever stored.
     const CurrentBound bound = physicalCurrentBound(s);
+    // With Ru the drop over it may be what limits the current.
+    const bool ohmicLimit = bound.ohmic < bound.faradaic + bound.charging;
     if (const double largest = largestMagnitude(s, total); largest > bound.limit)
-        return refuse(boundFields(s) + ": the simulated current reaches " + formatBrief(largest) +
+        return refuse((ohmicLimit ? "Ru (\xCE\xA9), " : "") + boundFields(s) +
+                      ": the simulated current reaches " + formatBrief(largest) +
                       " A, more than ten times the largest current these parameters allow (" +
-                      formatBrief(bound.limit / 10.0) + " A: the diffusion-limited current at the " +
-                      (s.methodCode == kMethodLSV ? "first time step" : "sampling time") +
-                      ", the catalytic current of the fastest homogeneous reaction and the charging "
-                      "current); the " +
+                      formatBrief(bound.limit / 10.0) +
+                      (ohmicLimit ? " A: the largest potential difference of the run over Ru (\xCE\xA9)"
+                                  : std::string(" A: the diffusion-limited current at the ") +
+                                        (s.methodCode == kMethodLSV ? "first time step" : "sampling time") +
+                                        ", the catalytic current of the fastest homogeneous reaction and the "
+                                        "charging current") +
+                      "); the " +
                       (s.methodCode != kMethodLSV ? "computation has failed for these values."
                        : s.engineUsed == kEngineImplicit
                            ? "simulation has failed for these values."

@@ -207,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"rateNotANumber", with([](auto& d) { d.V = "fast"; }), 1, "v (V/s)"},
         RefusalCase{"electronsBeyond16Bits", with([](auto& d) { d.NEL[2] = "40000"; }), 1, "n of reaction 2"},
         RefusalCase{"startOverflows", with([](auto& d) { d.Estart = "1e999"; }), 1, "E start (V)"},
-        RefusalCase{"concentrationOverflows", with([](auto& d) { d.C[3] = "-1e400"; }), 1, "C (M) of species C"},
+        RefusalCase{"concentrationOverflows", with([](auto& d) { d.C[3] = "-1e400"; }), 1,
+                    "C (M) of species C"},
         RefusalCase{"usedKeqZero", with([](auto& d) { d.Keq[1] = "0"; }), 6, "Keq of homogeneous reaction 1"},
         RefusalCase{"secondKeqOfMechanism12", with([](auto& d) { d.Keq[2] = "x"; }), 12,
                     "Keq of homogeneous reaction 2"},
@@ -215,8 +216,24 @@ INSTANTIATE_TEST_SUITE_P(
                         d.kf[1] = "1e10";
                         d.Keq[1] = "1e-300";
                     }),
-                    4, "Keq of homogeneous reaction 1"}),
+                    4, "Keq of homogeneous reaction 1"},
+        RefusalCase{"alphaAboveOne", with([](auto& d) { d.alph[1] = "5"; }), 1, "alpha of reaction 1"},
+        RefusalCase{"alphaNegative", with([](auto& d) { d.alph[1] = "-5"; }), 1, "alpha of reaction 1"},
+        RefusalCase{"alphaOfTheSecondTransfer", with([](auto& d) { d.alph[2] = "1.01"; }), 2,
+                    "alpha of reaction 2"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A transfer coefficient is a share from 0 to 1, both ends included; a row the mechanism does
+// not use is not read for the run.
+TEST(ReadExperimentalParameters, AlphaFromZeroToOneAndUnusedRowsAreNoFault) {
+    ExperimentalSettings d;
+    d.alph = {"", "0", "1", "7"};
+    AppState s;
+    readTechniqueAndMechanism(MechanismSettings{Technique::LSV, 2, 1}, s);
+    ASSERT_FALSE(readExperimentalParameters(d, s, '.').has_value());
+    EXPECT_EQ(s.alpha[1], 0.0);
+    EXPECT_EQ(s.alpha[2], 1.0);
+}
 
 }  // namespace
 }  // namespace ondrel

@@ -111,6 +111,20 @@ TEST(CurrentBound, LeavesRoomForEveryRightResult) {
              d.Eend = "0.01";
          },
          1.0 * 1.0 * 1.0},
+        // All of the current flows through Ru: at most the 0.6 V of the sweep over it.
+        {"drop over 100 MOhm", lsv(1), [](ExperimentalSettings& d) { d.Ru = "1e8"; }, 0.6 / 1e8},
+        {"drop over 1 MOhm at 0.1 M", lsv(1),
+         [](ExperimentalSettings& d) {
+             d.Ru = "1e6";
+             d.C[1] = "0.1";
+         },
+         0.6 / 1e6},
+        {"drop over 1 MOhm with a double layer", lsv(1),
+         [](ExperimentalSettings& d) {
+             d.Ru = "1e6";
+             d.Cdl = "2e-5";
+         },
+         0.6 / 1e6},
         // A pulse run's charging term grows to v·A·Cdl·(E end - E start) = 0.6 mA.
         {"pulse charging",
          {Technique::NPV, 1, 1},
@@ -168,6 +182,14 @@ TEST(CurrentBound, HoldsTheImplicitEnginesFastestResults) {
              d.ARE = std::to_string(2.0 * kPi * 5e-4 * 0.2);
              d.leng = "0.2";
              d.V = "0.01";
+         }},
+        {"100 MOhm without a double layer", 1, [](ExperimentalSettings& d) { d.Ru = "1e8"; }},
+        {"1 MOhm at 0.1 M, start far past E0", 1,
+         [](ExperimentalSettings& d) {
+             d.Ru = "1e6";
+             d.C[1] = "0.1";
+             d.Estart = "0.5";
+             d.Eend = "0.9";
          }},
         {"start far past E0, fast electrode", 1,
          [](ExperimentalSettings& d) {

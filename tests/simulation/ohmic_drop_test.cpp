@@ -28,20 +28,21 @@ struct Runner {
     }
 };
 
-// An ideal capacitor C behind a resistor R, driven by a potential that is linear between the
-// points of the axis, carries C·Σ Δs_k·(1 − e^(−(t − t_k)/RC)) over the changes Δs_k of the sweep
-// rate at the times t_k (superposed responses to ramps). Point i lies at t = (i − 1)·ΔE/v.
+// An ideal capacitor C behind a resistor R, driven at the sweep rate v from rest, carries
+// C·v·(1 − e^(−t/RC)) on the first sweep; the sweep turns at the vertex, after t_v, and t' later
+// the current is −C·v·(1 − 2·e^(−t'/RC) + e^(−(t' + t_v)/RC)) (superposed responses to ramps).
+// The axis lists the vertex potential twice, for the instants before and after the turn: point
+// i of the first sweep lies at t = (i − 1)·ΔE/v, point N + k at t' = (k − 1)·ΔE/v. The sign is
+// this program's: positive while the first sweep charges.
 double rcCurrent(const AppState& s, int point, double R, double C) {
-    const double dt = std::fabs(s.Estep) / s.scanRate;
-    const double t = (point - 1) * dt;
-    double rate = 0.0;
-    double current = 0.0;
-    for (int p = 1; p < point; ++p) {
-        const double next = (s.X(p + 1) - s.X(p)) / dt;
-        current += C * (next - rate) * -std::expm1(-(t - (p - 1) * dt) / (R * C));
-        rate = next;
-    }
-    return s.scanSign * current;  // this program's sign: positive while the first sweep charges
+    const double dt = std::fabs(s.Estep) / std::fabs(s.scanRate);
+    const double tau = R * C;
+    const double v = std::fabs(s.scanRate);
+    const int N = s.sweepPointCount;
+    if (point <= N) return -C * v * std::expm1(-(point - 1) * dt / tau);
+    const double since = (point - N - 1) * dt;
+    const double tv = (N - 1) * dt;
+    return -C * v * (1.0 - 2.0 * std::exp(-since / tau) + std::exp(-(since + tv) / tau));
 }
 
 struct ChargingCase {
@@ -52,25 +53,31 @@ struct ChargingCase {
     const char* area;
     const char* Cdl;
     const char* Ru;
+    const char* Estep;
+    int mechanism;
+    const char* kf;  // of the mechanism's homogeneous reaction: a dimerisation's makes it nonlinear
 };
 
 class OhmicCharging : public ::testing::TestWithParam<ChargingCase> {};
 
 // With no electroactive species the cell is a resistor and a capacitor in series: the current
-// rises with the time constant Ru·Cdl·A after the start and turns with it at the vertex.
+// rises with the time constant Ru·Cdl·A after the start and turns with it at the vertex, at
+// every point within 0.5 % of the box A·Cdl·v.
 TEST_P(OhmicCharging, CyclicCurrentIsTheSeriesRcResponse) {
     const ChargingCase& c = GetParam();
     ExperimentalSettings d;
     d.scan = ScanKind::Cyclic;
     d.Estart = c.Estart;
     d.Eend = c.Eend;
+    d.Estep = c.Estep;
     d.V = c.v;
     d.ARE = c.area;
     d.Cdl = c.Cdl;
     d.Ru = c.Ru;
     d.C[1] = "1e-12";
+    d.kf[1] = c.kf;
     Runner r;
-    const Verdict v = r.run(d);
+    const Verdict v = r.run(d, MechanismSettings{Technique::LSV, c.mechanism, 1});
     ASSERT_FALSE(v.has_value()) << v->message;
     const AppState& s = r.state;
     ASSERT_EQ(s.engineUsed, kEngineImplicit);
@@ -81,15 +88,23 @@ TEST_P(OhmicCharging, CyclicCurrentIsTheSeriesRcResponse) {
         ASSERT_NEAR(s.Y(i, 1), rcCurrent(s, i, R, C), 0.005 * box) << "point " << i;
 }
 
+// The cell of the cyclic scan from E step 2 mV on, whose current after the vertex lagged by
+// half a time step, at two steps; and through a dimerisation, whose time steps the engine solves
+// by Newton iterations.
 INSTANTIATE_TEST_SUITE_P(
     Cells, OhmicCharging,
-    ::testing::Values(ChargingCase{"Upward", "-0.3", "0.3", "1", "1", "2e-5", "200"},
-                      ChargingCase{"Downward", "0.3", "-0.3", "1", "1", "2e-5", "200"},
-                      ChargingCase{"FastSmallElectrode", "-0.2", "0.2", "20", "0.07", "3e-5", "2000"},
-                      ChargingCase{"TimeConstantOfManySteps", "-0.2", "0.2", "0.5", "2", "5e-5", "500"},
-                      ChargingCase{"TimeConstantOfAFifthOfAStep", "-0.3", "0.3", "1", "1", "2e-5", "50"},
-                      ChargingCase{"TimeConstantOfATwelfthOfAStep", "-0.3", "0.3", "1", "1", "2e-5", "20"},
-                      ChargingCase{"TimeConstantOfAFiftiethOfAStep", "0.3", "-0.3", "1", "1", "2e-5", "5"}),
+    ::testing::Values(
+        ChargingCase{"Upward", "-0.3", "0.3", "1", "1", "2e-5", "200", "0.005", 1, "0"},
+        ChargingCase{"Downward", "0.3", "-0.3", "1", "1", "2e-5", "200", "0.005", 1, "0"},
+        ChargingCase{"FastSmallElectrode", "-0.2", "0.2", "20", "0.07", "3e-5", "2000", "0.005", 1, "0"},
+        ChargingCase{"TimeConstantOfManySteps", "-0.2", "0.2", "0.5", "2", "5e-5", "500", "0.005", 1, "0"},
+        ChargingCase{"TimeConstantOfAFifthOfAStep", "-0.3", "0.3", "1", "1", "2e-5", "50", "0.005", 1, "0"},
+        ChargingCase{"TimeConstantOfATwelfthOfAStep", "-0.3", "0.3", "1", "1", "2e-5", "20", "0.005", 1, "0"},
+        ChargingCase{"TimeConstantOfAFiftiethOfAStep", "0.3", "-0.3", "1", "1", "2e-5", "5", "0.005", 1, "0"},
+        ChargingCase{"TenStepsAt2mV", "-0.3", "0.3", "1", "1", "2e-5", "1000", "0.002", 1, "0"},
+        ChargingCase{"TwentyStepsAt1mV", "-0.3", "0.3", "1", "1", "2e-5", "1000", "0.001", 1, "0"},
+        ChargingCase{"DimerisationAt2mV", "-0.3", "0.3", "1", "1", "2e-5", "1000", "0.002", 7, "1e3"},
+        ChargingCase{"DimerisationAt1mV", "0.3", "-0.3", "1", "1", "2e-5", "1000", "0.001", 7, "1e3"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The peak of the first sweep, by a parabola through the largest point and its neighbours.
@@ -226,6 +241,75 @@ TEST(OhmicDrop, VanishingResistanceTendsToTheBoxOfCharging) {
         ASSERT_NEAR(with.I(i, 1), expected, 1e-3 * box) << "point " << i;
     }
 }
+
+// Without a double layer the drop is algebraic, e = E − i·Ru at every instant. All of the
+// current flows through Ru, so a resistance of 100 MΩ lets through no more than the 0.6 V of
+// the sweep over Ru, 6 nA (7.8 nA where follow-up chemistry moves the couple's equilibrium
+// potential beyond the sweep), where the couple alone would carry 0.85 mA; a double layer of 1 pF/cm²
+// (1 pA of charging) changes nothing visible. And the drop enters only through Ru·i: with
+// C of A a hundred times larger and Ru a hundred times smaller (a dimerisation's constants
+// scaled to keep its rates), every current is a hundred times larger.
+struct AlgebraicDrop {
+    std::string name;
+    int mechanism;
+    Electrode electrode;
+};
+
+class OhmicDropWithoutDoubleLayer : public ::testing::TestWithParam<AlgebraicDrop> {};
+
+TEST_P(OhmicDropWithoutDoubleLayer, StaysWithinTheDropOverRu) {
+    const AlgebraicDrop& c = GetParam();
+    // Chemistry that forms the species the electrode converts in mechanisms 4 and 5. A
+    // dimerisation's rate grows with C of A and its Keq is in 1/M: both fall as C of A rises.
+    const bool dimerises = c.mechanism == 5 || c.mechanism == 7 || c.mechanism == 9;
+    const auto run = [&](const char* Ru, const char* C1, const char* Cdl) {
+        ExperimentalSettings d;
+        d.electrode = c.electrode;
+        d.Ru = Ru;
+        d.C[1] = C1;
+        d.Cdl = Cdl;
+        const bool concentrated = std::string(C1) != "1e-3";
+        d.kf = {"", dimerises && concentrated ? "0.1" : "10", "10", "0"};
+        d.Keq = {"", dimerises && concentrated ? "10" : "1e3", "1e3", "1e3"};
+        Runner r;
+        const Verdict v = r.run(d, MechanismSettings{Technique::LSV, c.mechanism, 1});
+        EXPECT_FALSE(v.has_value()) << Ru << " ohm: " << v->message;
+        return r.state;
+    };
+    const AppState bare = run("1e8", "1e-3", "0");
+    const AppState layer = run("1e8", "1e-3", "1e-12");
+    const AppState concentrated = run("1e6", "0.1", "0");
+    // V: from E start to E end, and beyond by as much as the follow-up chemistry (Keq 1e3)
+    // moves a couple's equilibrium potential, RT/F·ln Keq.
+    const double span = 0.6 + std::log(1e3) * 8.31441 * 298.14 / 96484.6;
+    double largest = 0.0;
+    for (int i = 1; i <= bare.pointCount; ++i) largest = std::max(largest, std::fabs(bare.Y(i, 1)));
+    ASSERT_LE(largest, span / 1e8);
+    ASSERT_GT(largest, 0.0);
+    for (int i = 1; i <= bare.pointCount; ++i) {
+        ASSERT_LE(std::fabs(concentrated.Y(i, 1)), span / 1e6) << "point " << i;
+        ASSERT_NEAR(bare.Y(i, 1), layer.Y(i, 1), 0.005 * largest) << "point " << i;
+        ASSERT_NEAR(concentrated.Y(i, 1), 100.0 * bare.Y(i, 1), 1e-6 * 100.0 * largest) << "point " << i;
+    }
+}
+
+std::vector<AlgebraicDrop> algebraicDropCases() {
+    std::vector<AlgebraicDrop> cases;
+    const struct {
+        const char* name;
+        Electrode electrode;
+    } electrodes[] = {{"Planar", Electrode::Planar},
+                      {"Spherical", Electrode::Spherical},
+                      {"Cylindrical", Electrode::Cylindrical}};
+    for (const auto& e : electrodes)
+        for (int m = 1; m <= 12; ++m)
+            cases.push_back({e.name + std::string("Mechanism") + std::to_string(m), m, e.electrode});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMechanismAndElectrode, OhmicDropWithoutDoubleLayer,
+                         ::testing::ValuesIn(algebraicDropCases()),
+                         [](const auto& p) { return p.param.name; });
 
 struct Refused {
     const char* name;

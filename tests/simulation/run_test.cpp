@@ -313,8 +313,10 @@ INSTANTIATE_TEST_SUITE_P(
                     }),
                     npv(), "0.4995 V apart"},
         RefusalCase{"pointsBeyond16Bits", edited([](auto& d) { d.Estep = "1e-300"; }), npv(), "E step (V)"},
-        RefusalCase{"electronsBeyond16Bits", edited([](auto& d) { d.NEL[1] = "1e6"; }), npv(), "n of reaction 1"},
-        RefusalCase{"zeroDiffusion", edited([](auto& d) { d.D[1] = "0"; }), npv(), "D (cm \xC2\xB2/s) of species A"},
+        RefusalCase{"electronsBeyond16Bits", edited([](auto& d) { d.NEL[1] = "1e6"; }), npv(),
+                    "n of reaction 1"},
+        RefusalCase{"zeroDiffusion", edited([](auto& d) { d.D[1] = "0"; }), npv(),
+                    "D (cm \xC2\xB2/s) of species A"},
         RefusalCase{"negativeDiffusionOfSecondCouple", edited([](auto& d) { d.D[2] = "-1e-5"; }), npv(2),
                     "of species B"},
         RefusalCase{"negativePulseTime", edited([](auto& d) { d.tp = "-0.04"; }), npv(), "tp (s)"},
@@ -328,14 +330,25 @@ INSTANTIATE_TEST_SUITE_P(
                     npv(), "E\xC2\xB0 (V) of reaction 1"},
         RefusalCase{"pulseFarFromE0", edited([](auto& d) { d.Epulse = "100"; }),
                     MechanismSettings{Technique::PDNPV, 1, 1}, "E\xC2\xB0 (V) of reaction 1"},
-        RefusalCase{"returnPassFarFromE0", edited([](auto& d) {
+        RefusalCase{"alphaBeyondOne", edited([](auto& d) {
                         d.Estart = "10";
                         d.Eend = "11";
                         d.Estep = "0.01";
                         d.scan = ScanKind::Cyclic;
                         d.alph[1] = "2";
                     }),
-                    npv(), "E\xC2\xB0 (V) of reaction 1"},
+                    npv(), "alpha of reaction 1"},
+        RefusalCase{"sphereOfTooLargeAnArea", edited([](auto& d) {
+                        d.electrode = Electrode::Spherical;
+                        d.ARE = "1e300";
+                    }),
+                    MechanismSettings{Technique::LSV, 1, 1}, "Area (cm \xC2\xB2): the sphere"},
+        RefusalCase{"cylinderOfTooShortALength", edited([](auto& d) {
+                        d.electrode = Electrode::Cylindrical;
+                        d.leng = "1e-300";
+                    }),
+                    MechanismSettings{Technique::LSV, 1, 1},
+                    "Area (cm \xC2\xB2) and Length (cm): the cylinder"},
         RefusalCase{"currentsBeyondRange", edited([](auto& d) { d.ks[1] = "1e308"; }), npv(), "currents"}),
     [](const auto& p) { return std::string(p.param.name); });
 
