@@ -136,7 +136,7 @@ std::string explicitEngineLimit(const AppState& state) {
     for (int j = 1; j <= state.electronTransferCount; ++j)
         if (!(state.nElectrons[static_cast<std::size_t>(j)] * state.FoverRT * std::fabs(state.Estep) <=
               kExplicitPhasePerStep))
-            return "E step (V): one potential step moves the electrode by more than 0.4 RT/nF";
+            return "E step (V): one potential step moves the electrode by more than 0.3 RT/nF";
 
     // The explicit scheme's box 1 is sized for the fastest species: a slower one diffuses through
     // too few boxes in a time step, and the peaks drift apart as the ratio grows.

@@ -55,10 +55,11 @@ inline constexpr double kExplicitProductBulk = 1.0;
 // share of the peak current (median over the runs; 8 times at the 90th percentile); at 2e-4 they
 // stay within about 0.15 % of it.
 inline constexpr double kExplicitStartFraction = 2e-4;
-// n·f·|E step| of the electron transfers, the phase one time step moves the electrode by: up to
-// 0.4 (n = 1 at 0.01 V steps) the peaks kept within 0.5 %, from 0.4 to 0.5 one run in 13 did not
-// and above 0.6 most did not (by up to 3 %).
-inline constexpr double kExplicitPhasePerStep = 0.4;
+// n·f·|E step| of the electron transfers, the phase one time step moves the electrode by. At 0.39
+// (n = 1 at 0.01 V steps) about one run in 100 had a peak off by 0.5 to 0.6 %, mostly with
+// diffusion coefficients apart by up to the limit above; from 0.4 to 0.5 one run in 13 and above
+// 0.6 most (by up to 3 %). Up to 0.3 (n = 1 up to 0.0077 V steps) none was.
+inline constexpr double kExplicitPhasePerStep = 0.3;
 
 // Empty where the explicit engine's peaks agree with the implicit engine's; else the first limit
 // the run passes, naming its field and the reason.

@@ -300,17 +300,18 @@ RandomRun randomRun(std::mt19937_64& g) {
     d.V = randomText(decades(-2.0, 2.0));
     for (int k = 2; k <= 4; ++k) {
         const double u = U(g);
-        d.D[k] = u < 0.6 ? "1e-5" : randomText(1e-5 * (u < 0.85 ? decades(-0.25, 0.25) : decades(-2.0, 2.0)));
-        d.C[k] = U(g) < 0.7 ? "0" : randomText(1e-3 * decades(-6.0, 0.5));
+        d.D[k] = u < 0.7 ? "1e-5" : randomText(1e-5 * (u < 0.9 ? decades(-0.25, 0.25) : decades(-2.0, 2.0)));
+        d.C[k] = U(g) < 0.8 ? "0" : randomText(1e-3 * decades(-6.0, 0.5));
     }
     for (int j = 1; j <= 3; ++j) {
-        d.Eze[j] = randomText(sign * (j == 1 ? -0.2 + 0.45 * U(g) : -0.45 + 1.05 * U(g)));
+        const double u = U(g);
+        d.Eze[j] = randomText(sign * (j > 1 ? -0.45 + 1.05 * U(g) : u < 0.8 ? -0.05 + 0.3 * U(g) : -0.45 + 0.7 * U(g)));
         d.ks[j] = randomText(decades(-3.0, 4.0));
         d.alph[j] = randomText(0.3 + 0.4 * U(g));
-        d.NEL[j] = U(g) < 0.2 ? "2" : "1";
+        d.NEL[j] = U(g) < 0.1 ? "2" : "1";
     }
     for (int k = 1; k <= 2; ++k) {
-        d.kf[k] = randomText(decades(-3.0, 2.0));
+        d.kf[k] = randomText(decades(-3.0, 1.5));
         d.Keq[k] = randomText(decades(-3.0, 3.0));
     }
     return r;
@@ -386,7 +387,7 @@ TEST(EngineChoice, AProductInTheBulkRunsImplicit) {
 }
 
 #ifndef ONDREL_AUTOMATIC_ACCEPTANCE_RUNS
-#define ONDREL_AUTOMATIC_ACCEPTANCE_RUNS 2400
+#define ONDREL_AUTOMATIC_ACCEPTANCE_RUNS 6000
 #endif
 
 // Wherever Automatic runs the explicit engine, over runs drawn at random from a fixed seed, Find
@@ -406,19 +407,29 @@ TEST(EngineChoice, ExplicitPeaksAgreeWhereverAutomaticChoosesIt) {
             testing::FakeWorkspace workspace;
             return !runSimulation(s, false, out, workspace).has_value();
         };
-        if (!simulate(*automatic, LsvEngine::Automatic)) continue;  // refused: nothing to compare
-        if (automatic->engineUsed == kEngineImplicit) {
+        // The explicit run first, as it is cheap: where the limits send Automatic to the implicit
+        // engine, nothing needs comparing.
+        if (!simulate(*automatic, LsvEngine::Explicit)) continue;  // refused: nothing to compare
+        if (!explicitEngineLimit(*automatic).empty()) {
             ++implicitRuns;
             continue;
         }
         ++explicitRuns;
+        ASSERT_TRUE(simulate(*automatic, LsvEngine::Automatic)) << "run " << n;
+        ASSERT_EQ(automatic->engineUsed, kEngineExplicit) << "run " << n;
         ASSERT_TRUE(simulate(*implicit, LsvEngine::Implicit)) << "run " << n;
         const auto pe = findPeaksOf(*automatic);
         const auto pi = findPeaksOf(*implicit);
         const auto forward = samePeaks(*automatic, pe, *implicit, pi);
         const auto back = samePeaks(*implicit, pi, *automatic, pe);
         if (!forward || !back) {
-            ADD_FAILURE() << "run " << n << ", mechanism " << r.mechanism << ": "
+            const LinearSweepSetup setup = setUpLinearSweep(*automatic);
+            ADD_FAILURE() << "run " << n << ", mechanism " << r.mechanism << ", electrode radius "
+                          << setup.electrodeRadius << " boxes, E step " << r.dialog.Estep << " V, v " << r.dialog.V
+                          << " V/s, D " << r.dialog.D[2] << " " << r.dialog.D[3] << " " << r.dialog.D[4]
+                          << ", C " << r.dialog.C[2] << " " << r.dialog.C[3] << " " << r.dialog.C[4] << ", n "
+                          << r.dialog.NEL[1] << ", ks " << r.dialog.ks[1] << ", kf " << r.dialog.kf[1]
+                          << ", start share " << startFractionReacted(*automatic, setup) << ": "
                           << (forward ? back.message() : forward.message());
             if (++failures == 10) break;
         }
