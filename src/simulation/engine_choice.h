@@ -1,6 +1,9 @@
 // Which LSV engine computes a run when the user leaves the choice to the program.
 #pragma once
 
+#include <string>
+
+#include "simulation/lsv_setup.h"
 #include "state/app_state.h"
 
 namespace ondrel {
@@ -27,6 +30,40 @@ inline constexpr double kExplicitCylinderRadius = 10.0;
 // step takes part in the run, and the explicit coupling of the steps through box 1 errs by
 // several per cent.
 inline constexpr double kExplicitCoupledStepActivity = 1e-3;
+
+// The largest share, over the electron transfers of the mechanism, of a transfer's pair of
+// species at the electrode that the start potential converts at once: the surface at equilibrium
+// with the start potential against the surface as the bulk leaves it. 0 where the sweep starts
+// at rest.
+double startFractionReacted(const AppState& state, const LinearSweepSetup& setup);
+// The limits below were measured over seeded random runs of every mechanism and geometry, with
+// random diffusion coefficients, bulks, E° and ks, at E steps of 0.001 to 0.012 V and v of 0.01 to
+// 100 V/s, the peaks compared as Find Peak reports them (current within 0.5 % of the largest peak,
+// potential within one step).
+//
+// The largest ratio of the diffusion coefficients of the mechanism's species: box 1 is sized for
+// the fastest, so a slower species crosses too few boxes per time step. Up to 1.5 no peak was off
+// by more than 0.35 %; from 1.5 to 2 one run in 60 was, from 2 to 3 one in 25, and beyond 10
+// almost every one (by up to 50 %).
+inline constexpr double kExplicitDiffusionRatio = 1.5;
+// The bulk of a product (every species but A, and but B of mechanisms 4 and 5), relative to C of
+// A. With the start at rest (below) the peaks kept within 0.2 % for products of up to 3 times C of
+// A, the largest tried; what a product in the bulk spoils is the start, which the next limit
+// catches.
+inline constexpr double kExplicitProductBulk = 1.0;
+// startFractionReacted: the first currents of the explicit engine swing by about 4 times this
+// share of the peak current (median over the runs; 8 times at the 90th percentile); at 2e-4 they
+// stay within about 0.15 % of it.
+inline constexpr double kExplicitStartFraction = 2e-4;
+// n·f·|E step| of the electron transfers, the phase one time step moves the electrode by. At 0.39
+// (n = 1 at 0.01 V steps) about one run in 100 had a peak off by 0.5 to 0.6 %, mostly with
+// diffusion coefficients apart by up to the limit above; from 0.4 to 0.5 one run in 13 and above
+// 0.6 most (by up to 3 %). Up to 0.3 (n = 1 up to 0.0077 V steps) none was.
+inline constexpr double kExplicitPhasePerStep = 0.3;
+
+// Empty where the explicit engine's peaks agree with the implicit engine's; else the first limit
+// the run passes, naming its field and the reason.
+std::string explicitEngineLimit(const AppState& state);
 
 Int16 chooseLinearSweepEngine(const AppState& state);
 

@@ -254,6 +254,13 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
             simulateLinearSweepImplicit(s);
             lines.push_back(PrintedLine().text("Engine = implicit"));
         } else {
+            // Chosen by hand beyond the explicit engine's measured range: the run goes ahead, and
+            // the Result window says where its currents part from the implicit engine's.
+            if (s.engineChoice == kEngineExplicit)
+                if (const std::string limit = explicitEngineLimit(s); !limit.empty())
+                    lines.push_back(PrintedLine().text(
+                        "Explicit engine outside its accurate range: " + limit +
+                        "; choose Automatic or Implicit in the Mechanism dialog for currents within 0.5 %."));
             simulateLinearSweep(s);
         }
     } else {

@@ -250,7 +250,8 @@ TEST(Cli, ExportsToStandardOutputWhateverItIs) {
     const std::string file = dir.file("out.txt");
     const std::string sim =
         std::string("'") + ONDREL_SIM_PATH + "' Estart=0 Eend=0.01 simulate export=/dev/stdout ";
-    const std::string expected = "No. of curve=  1 \nNo. of data =                3 \n 0             ";
+    // The sweep starts at E°, away from rest with the bulk: Automatic runs the implicit engine.
+    const std::string expected = "No. of curve=  1 \nNo. of data =                3 \nEngine = implicit\n 0             ";
     for (const std::string& redirect : {"| cat >'" + file + "'", ">'" + file + "'", ">>'" + file + "'"}) {
         std::filesystem::remove(file);
         const int raw = std::system((sim + "find-peak " + redirect).c_str());
