@@ -430,15 +430,17 @@ Verdict checkLinearSweep(const AppState& state, bool stepLimit) {
         coupled = coupled && std::isfinite(setup.outerCoupling[i]) &&
                   (k == 1 || std::isfinite(setup.innerCoupling[i]));
     }
-    if (!coupled)
-        return refuse(
-            std::string(state.geometry == 2 ? "Area (cm \xC2\xB2)" : "Area (cm \xC2\xB2) and Length (cm)") +
-            ": the " + (state.geometry == 2 ? "sphere" : "cylinder") + " of this " +
-            (state.geometry == 2 ? "area" : "area and length") + " has a radius of " +
-            formatBrief(state.geometry == 2 ? std::sqrt(state.electrodeArea / 12.566370616)
-                                            : state.electrodeArea / (state.electrodeLength * 6.283185308)) +
-            " cm, too large for the simulation's numbers; an electrode this large is planar: choose "
-            "Planar.");
+    if (!coupled) {
+        const bool sphere = state.geometry == 2;
+        const double radius = sphere ? std::sqrt(state.electrodeArea / 12.566370616)
+                                     : state.electrodeArea / (state.electrodeLength * 6.283185308);
+        return refuse(std::string(sphere ? "Area (cm \xC2\xB2)" : "Area (cm \xC2\xB2), Length (cm)") +
+                      ", v (V/s), E step (V) and D (cm \xC2\xB2/s) of species A: the " +
+                      (sphere ? "sphere's" : "cylinder's") + " radius, " + formatBrief(radius) +
+                      " cm, is so many times the width of the first box, \xE2\x88\x9A(D \xC2\xB7 E step / v) "
+                      "of species A, that the numbers of the boxes around it overflow; an electrode this "
+                      "large is planar: choose Planar.");
+    }
     if (!std::isfinite(setup.currentFactor))
         return refuse("v (V/s): with this Area (cm \xC2\xB2) and E step (V) the current of one time step "
                       "lies beyond the range of a number; choose a smaller v or area.");

@@ -342,13 +342,12 @@ INSTANTIATE_TEST_SUITE_P(
                         d.electrode = Electrode::Spherical;
                         d.ARE = "1e300";
                     }),
-                    MechanismSettings{Technique::LSV, 1, 1}, "Area (cm \xC2\xB2): the sphere"},
+                    MechanismSettings{Technique::LSV, 1, 1}, "Area (cm \xC2\xB2), v (V/s)"},
         RefusalCase{"cylinderOfTooShortALength", edited([](auto& d) {
                         d.electrode = Electrode::Cylindrical;
                         d.leng = "1e-300";
                     }),
-                    MechanismSettings{Technique::LSV, 1, 1},
-                    "Area (cm \xC2\xB2) and Length (cm): the cylinder"},
+                    MechanismSettings{Technique::LSV, 1, 1}, "Area (cm \xC2\xB2), Length (cm), v (V/s)"},
         RefusalCase{"currentsBeyondRange", edited([](auto& d) { d.ks[1] = "1e308"; }), npv(), "currents"}),
     [](const auto& p) { return std::string(p.param.name); });
 
