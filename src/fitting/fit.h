@@ -40,6 +40,8 @@ struct FitRequest {
     std::vector<FitTarget> targets;
     std::optional<std::pair<double, double>> window;  // only points between these potentials (V) count
     int maxIterations = 100;
+    // Threads the trial runs of a Jacobian share; 0: one per core. The results do not depend on it.
+    int threads = 0;
 };
 
 // What a parameter's name stands for: its scale and its default bounds.
