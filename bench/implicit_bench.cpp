@@ -45,6 +45,15 @@ const int registered = [] {
             if (sweep.ends_with(suffix)) sweep.resize(sweep.size() - std::string(suffix).size());
         if (sweeps.insert(sweep).second) add("BM_ImplicitTheory/" + sweep, c.mechanism, c.edit);
     }
+    // The follow-up dimerisation 2B = C of the theory tests, nonlinear in B, in its kinetic zone.
+    for (const char* kf : {"1e6", "1e8"})
+        add(std::string("BM_ImplicitTheory/FollowUpDimerisationKf") + kf, 7, [kf](ExperimentalSettings& d) {
+            d.Estart = "0.5";
+            d.Eend = "-0.3";
+            d.Estep = "0.001";
+            d.kf[1] = kf;
+            d.Keq[1] = "1e15";
+        });
     add("BM_ImplicitMechanism12Cyclic2000PointsFastChemistry", 12,
         testing::mechanism12Cyclic2000Points("1e6"));
     // 600 points of a cyclic sweep with the drop across 200 Ω and a charged double layer.

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "params/number_reading.h"
 #include "params/readers.h"
@@ -131,10 +134,11 @@ ExperimentalSettings sweepSettings(const ExperimentalSettings& base, const Measu
 }
 
 // The simulated currents at the given measured points (all of them when `points` is empty).
-// `work` is reused between calls: the state holds the whole curve store.
+// `work` is reused between calls: the state holds the whole curve store. Only its parameters
+// start afresh; the run writes every point of the curve that is read back.
 Verdict simulateAt(const FitTarget& target, const MeasuredSweep& sweep, const ExperimentalSettings& settings,
                    const std::vector<std::size_t>& points, AppState& work, std::vector<double>& out) {
-    work = AppState{};
+    static_cast<RunParameters&>(work) = RunParameters{};
     readTechniqueAndMechanism(target.mechanism, work);
     if (auto refusal = readExperimentalParameters(sweepSettings(settings, sweep), work, '.')) return refusal;
     SilentOutput output;
@@ -213,33 +217,175 @@ struct TargetPlan {
     std::vector<std::size_t> points;  // those inside the window
 };
 
-// The residuals of one target: simulated minus measured, in units of `scale`.
-class TargetResidual {
-public:
-    TargetResidual(const TargetPlan& plan, const std::vector<Prepared>& params, double scale,
-                   const std::function<bool()>& cancelled)
-        : plan_(plan),
-          params_(params),
-          scale_(scale),
-          cancelled_(cancelled),
-          work_(std::make_unique<AppState>()) {}
+// ---- Trial runs side by side --------------------------------------------------------------------
 
-    bool operator()(double const* const* parameters, double* residuals) const {
+// Runs the trial simulations of one evaluation on the fit's own thread and a few workers, each
+// with a state of its own; the workers live as long as the fit and never touch anything but
+// their jobs and their states. A trial's numbers depend on its parameters alone, never on the
+// thread that ran it or on the order, so a fit ends with the same numbers to the last bit on any
+// number of threads.
+class TrialPool {
+public:
+    using Job = std::function<void(std::size_t, AppState&)>;
+
+    explicit TrialPool(int threads) {
+        const int count = std::max(1, threads);
+        for (int i = 0; i < count; ++i) states_.push_back(std::make_unique<AppState>());
+        for (int i = 1; i < count; ++i) workers_.emplace_back([this, i] { work(static_cast<std::size_t>(i)); });
+    }
+    TrialPool(const TrialPool&) = delete;
+    TrialPool& operator=(const TrialPool&) = delete;
+    ~TrialPool() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& worker : workers_) worker.join();
+    }
+
+    // job(i, state) for every i below count, each on one thread with that thread's state.
+    void run(std::size_t count, const Job& job) {
+        if (workers_.empty() || count < 2) {
+            for (std::size_t i = 0; i < count; ++i) job(i, *states_[0]);
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            job_ = &job;
+            count_ = count;
+            next_ = 0;
+            busy_ = workers_.size();
+            ++generation_;
+        }
+        wake_.notify_all();
+        drain(*states_[0]);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+        job_ = nullptr;
+    }
+
+private:
+    void drain(AppState& state) {
+        for (;;) {
+            std::size_t i = 0;
+            {
+                const std::lock_guard lock(mutex_);
+                if (next_ >= count_) return;
+                i = next_++;
+            }
+            (*job_)(i, state);
+        }
+    }
+
+    void work(std::size_t slot) {
+        std::size_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+                if (stopping_) return;
+                seen = generation_;
+            }
+            drain(*states_[slot]);
+            {
+                const std::lock_guard lock(mutex_);
+                --busy_;
+            }
+            done_.notify_one();
+        }
+    }
+
+    std::vector<std::unique_ptr<AppState>> states_;  // one per thread, the fit's own first
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const Job* job_ = nullptr;
+    std::size_t count_ = 0, next_ = 0, busy_ = 0, generation_ = 0;
+    bool stopping_ = false;
+};
+
+// The threads a fit runs its trials on: one per core, a few at most.
+int trialThreads(int asked) {
+    if (asked > 0) return asked;
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+// The residuals of one target, simulated minus measured in units of `scale`, and their Jacobian
+// by central differences with the steps of Ceres's own numeric differentiation: 2P trial runs
+// for P parameters, run side by side on the pool. The solver asks for the Jacobian at the very
+// point whose residuals it has just had; those are kept and not simulated again.
+class TargetCost : public ceres::CostFunction {
+public:
+    TargetCost(const TargetPlan& plan, const std::vector<Prepared>& params, double scale,
+               const std::function<bool()>& cancelled, TrialPool& pool)
+        : plan_(plan), params_(params), scale_(scale), cancelled_(cancelled), pool_(pool) {
+        mutable_parameter_block_sizes()->push_back(static_cast<int>(params.size()));
+        set_num_residuals(static_cast<int>(plan.points.size()));
+    }
+
+    bool Evaluate(double const* const* parameters, double* residuals, double** jacobians) const override {
         if (cancelled_ && cancelled_()) return false;
-        const ExperimentalSettings settings = withValues(plan_.target->experimental, params_, parameters[0]);
-        if (simulateAt(*plan_.target, plan_.sweep, settings, plan_.points, *work_, simulated_)) return false;
-        for (std::size_t i = 0; i < plan_.points.size(); ++i)
-            residuals[i] = (simulated_[i] - plan_.target->currents[plan_.points[i]]) / scale_;
+        const double* x = parameters[0];
+        const std::size_t P = params_.size();
+        const std::size_t m = plan_.points.size();
+        const bool known = !lastX_.empty() && std::equal(lastX_.begin(), lastX_.end(), x);
+        const bool jacobian = jacobians && jacobians[0];
+
+        // Trial 0 is x itself (unless known), then x + δj and x − δj for each parameter j.
+        const std::size_t trials = 1 + (jacobian ? 2 * P : 0);
+        std::vector<double> deltas(P, 0.0);
+        for (std::size_t j = 0; j < P; ++j)
+            deltas[j] = std::max(std::sqrt(std::numeric_limits<double>::epsilon()), std::fabs(x[j]) * 1e-6);
+        std::vector<std::vector<double>> out(trials);
+        std::vector<char> ok(trials, 0);
+        pool_.run(trials, [&](std::size_t t, AppState& work) {
+            if (t == 0 && known) return;
+            std::vector<double> at(x, x + P);
+            if (t > 0) {
+                const std::size_t j = (t - 1) / 2;
+                at[j] = t % 2 == 1 ? x[j] + deltas[j] : x[j] - deltas[j];
+            }
+            ok[t] = residualsAt(at.data(), work, out[t]) ? 1 : 0;
+        });
+
+        if (known) {
+            out[0] = lastResiduals_;
+        } else {
+            if (!ok[0]) return false;
+            lastX_.assign(x, x + P);
+            lastResiduals_ = out[0];
+        }
+        std::copy(out[0].begin(), out[0].end(), residuals);
+        if (!jacobian) return true;
+        for (std::size_t t = 1; t < trials; ++t)
+            if (!ok[t]) return false;
+        for (std::size_t j = 0; j < P; ++j) {
+            const double oneOverDelta = 1.0 / deltas[j] / 2;
+            const std::vector<double>& plus = out[2 * j + 1];
+            const std::vector<double>& minus = out[2 * j + 2];
+            for (std::size_t i = 0; i < m; ++i) jacobians[0][i * P + j] = (plus[i] - minus[i]) * oneOverDelta;
+        }
         return true;
     }
 
 private:
+    bool residualsAt(const double* x, AppState& work, std::vector<double>& r) const {
+        const ExperimentalSettings settings = withValues(plan_.target->experimental, params_, x);
+        std::vector<double> simulated;
+        if (simulateAt(*plan_.target, plan_.sweep, settings, plan_.points, work, simulated)) return false;
+        r.resize(plan_.points.size());
+        for (std::size_t i = 0; i < plan_.points.size(); ++i)
+            r[i] = (simulated[i] - plan_.target->currents[plan_.points[i]]) / scale_;
+        return true;
+    }
+
     const TargetPlan& plan_;
     const std::vector<Prepared>& params_;
     double scale_;
     const std::function<bool()>& cancelled_;
-    std::unique_ptr<AppState> work_;
-    mutable std::vector<double> simulated_;
+    TrialPool& pool_;
+    mutable std::vector<double> lastX_, lastResiduals_;  // the latest point simulated, and its residuals
 };
 
 class ProgressReporter : public ceres::IterationCallback {
@@ -560,13 +706,10 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
     ceres::Problem::Options problemOptions;
     problemOptions.cost_function_ownership = ceres::TAKE_OWNERSHIP;
     ceres::Problem problem(problemOptions);
-    for (const auto& plan : plans) {
-        auto* cost = new ceres::DynamicNumericDiffCostFunction<TargetResidual, ceres::CENTRAL>(
-            new TargetResidual(plan, params, scale, callbacks.cancelled));
-        cost->AddParameterBlock(P);
-        cost->SetNumResiduals(static_cast<int>(plan.points.size()));
-        problem.AddResidualBlock(cost, nullptr, x.data());
-    }
+    TrialPool pool(trialThreads(request.threads));
+    for (const auto& plan : plans)
+        problem.AddResidualBlock(new TargetCost(plan, params, scale, callbacks.cancelled, pool), nullptr,
+                                 x.data());
     for (int i = 0; i < P; ++i) {
         const auto& p = params[static_cast<std::size_t>(i)];
         problem.SetParameterLowerBound(x.data(), i, toInternal(p, p.lower));

@@ -46,6 +46,8 @@ struct FitRequest {
     // The fit ends with its best values so far after the iteration that reaches either limit.
     int maxIterations = kDefaultFitIterations;
     double maxSeconds = kDefaultFitSeconds;  // of the solver's own time, from its start
+    // Threads the trial runs of a Jacobian share; 0: one per core. The results do not depend on it.
+    int threads = 0;
 };
 
 // What a parameter's name stands for: its scale and its default bounds.

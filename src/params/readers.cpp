@@ -2,7 +2,6 @@
 #include "params/readers.h"
 
 #include <cmath>
-#include <memory>
 #include <string>
 
 #include "params/number_reading.h"
@@ -85,10 +84,8 @@ private:
 
 Verdict readExperimentalParameters(const ExperimentalSettings& dialog, AppState& state,
                                    char decimalPoint) {
-    // Read into a copy first, so that a refusal leaves the state as it was.
-    // On the heap: the state holds the whole curve store.
-    const auto copy = std::make_unique<AppState>(state);
-    AppState& next = *copy;
+    // Read into a copy of the parameters first, so that a refusal leaves the state as it was.
+    RunParameters next = state;
     FieldReader read(decimalPoint);
 
     next.geometry = dialog.electrode == Electrode::Planar      ? Int16{1}
@@ -146,7 +143,7 @@ Verdict readExperimentalParameters(const ExperimentalSettings& dialog, AppState&
     }
 
     if (read.verdict()) return read.verdict();
-    state = next;
+    static_cast<RunParameters&>(state) = next;
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -22,6 +23,7 @@ constexpr double kFirstBoxFraction = 0.05;  // first box over the shortest lengt
 constexpr double kPhasePerStep = 0.05;      // n·f·ΔE of one time step, at most
 constexpr double kReach = 8.0;              // outer edge, in diffusion lengths √(Dmax·t) of the run
 constexpr double kElectrodeTolerance = 1e-12;  // V, of the electrode's own potential
+constexpr double kNewtonTolerance = 1e-12;     // of the concentrations, relative to the bulk of A
 
 struct Couple {  // electron transfer turning species a into b (species counted from 0)
     int a = 0;
@@ -296,6 +298,7 @@ struct Chain {
     };
 
     std::array<int, G> member{};  // species of the mechanism, counted from 0
+    bool linear = true;           // no dimerisation among them: the chemistry's Jacobian is constant
     std::vector<V> up;            // D·face(i): the coupling of point i to point i + 1
     std::vector<V> old, now, next, rhs, guess;
     std::vector<V> mark;      // the start of a time step taken in parts
@@ -355,20 +358,27 @@ public:
             restartSteps_ = std::max(2, 1 + static_cast<int>(std::ceil(8.0 / ratio)));
             partsInBdf2_ = true;
         }
-        for (int r = 0; r < kScheme.reactions; ++r)
-            if (kScheme.reaction[static_cast<std::size_t>(r)].dimer &&
-                run.kf[static_cast<std::size_t>(r)] != 0.0)
-                nonlinear_ = true;
-        if (!nonlinear_) {
-            Species unused;
-            Full K;
-            chemistry(Species::Zero(), unused, K);
-            each([&](auto& ch) { std::fill(ch.jacobian.begin(), ch.jacobian.end(), ch.block(K)); });
-            eliminate(1.0 / run.tau, kEuler);
-            eliminate(1.5 / run.tau, kBdf2);
-            eliminate(startDivision_ / run.tau, kEulerStart);
-            if (partsInBdf2_) eliminate(1.5 * startDivision_ / run.tau, kBdf2Start);
+        for (int r = 0; r < kScheme.reactions; ++r) {
+            const Reaction& re = kScheme.reaction[static_cast<std::size_t>(r)];
+            if (!re.dimer || run.kf[static_cast<std::size_t>(r)] == 0.0) continue;
+            nonlinear_ = true;
+            each([&](auto& ch) {
+                for (int member : ch.member)
+                    if (member == re.from) ch.linear = false;
+            });
         }
+        // The groups without a dimerisation are linear: their systems are eliminated once for each
+        // time discretisation, and a Newton iteration of the others reuses them.
+        Species unused;
+        Full K;
+        chemistry(Species::Zero(), unused, K);
+        each([&](auto& ch) {
+            if (ch.linear) std::fill(ch.jacobian.begin(), ch.jacobian.end(), ch.block(K));
+        });
+        eliminate(1.0 / run.tau, kEuler);
+        eliminate(1.5 / run.tau, kBdf2);
+        eliminate(startDivision_ / run.tau, kEulerStart);
+        if (partsInBdf2_) eliminate(1.5 * startDivision_ / run.tau, kBdf2Start);
     }
 
     void simulate(AppState& state) {
@@ -609,10 +619,12 @@ private:
         }
     }
 
-    // rate = β0/τ of the time discretisation; each chain's jacobian holds its chemistry.
+    // rate = β0/τ of the time discretisation; each chain's jacobian holds its chemistry. The
+    // fixed discretisations are eliminated for the linear groups, Newton's for the others.
     void eliminate(double rate, Discretisation which) {
         each([&](auto& ch) {
             using C = std::decay_t<decltype(ch)>;
+            if (ch.linear == (which == kNewton)) return;
             auto& e = ch.elimination[which];
             for (int i = N_; i >= 0; --i) {
                 const auto k = static_cast<std::size_t>(i);
@@ -634,9 +646,16 @@ private:
         });
     }
 
+    // The elimination a chain solves with: a linear group keeps its fixed one in a Newton
+    // iteration, where its right-hand side is the history's alone.
+    template <typename C>
+    const typename C::Elimination& eliminated(const C& ch, Discretisation which) const {
+        return ch.elimination[which == kNewton && ch.linear ? newtonBase_ : which];
+    }
+
     template <typename C>
     typename C::V source(const C& ch, std::size_t k, const Source& s) const {
-        if (s.newton) return ch.rhs[k];
+        if (s.newton && !ch.linear) return ch.rhs[k];
         const double w = run_.volume[k] * s.invTau;
         if (s.bdf2) return w * (2.0 * ch.now[k] - 0.5 * ch.old[k]);
         return w * ch.now[k];
@@ -654,11 +673,11 @@ private:
     // of the electron transfers, which depend on the potential) it leaves in surface_.
     void sweepIn(Discretisation which, const Source& src) {
         const auto last = static_cast<std::size_t>(N_);
-        each([&](auto& ch) { ch.next[last] = ch.elimination[which].P[last] * source(ch, last, src); });
+        each([&](auto& ch) { ch.next[last] = eliminated(ch, which).P[last] * source(ch, last, src); });
         for (int i = N_ - 1; i >= 1; --i) {
             const auto k = static_cast<std::size_t>(i);
             each([&](auto& ch) {
-                const auto& e = ch.elimination[which];
+                const auto& e = eliminated(ch, which);
                 ch.next[k] = e.P[k] * source(ch, k, src) + e.W[k] * ch.next[k + 1];
             });
         }
@@ -670,7 +689,7 @@ private:
         b.setZero();
         each([&](auto& ch) {
             const auto r = (source(ch, 0, src) + ch.up[0].cwiseProduct(ch.next[1])).eval();
-            const auto& Q = ch.elimination[which].Q;
+            const auto& Q = eliminated(ch, which).Q;
             for (int a = 0; a < std::decay_t<decltype(ch)>::kSize; ++a) {
                 const int row = ch.member[static_cast<std::size_t>(a)];
                 b(row) = r(a);
@@ -725,7 +744,7 @@ private:
         each([&](auto& ch) { ch.next[0] = ch.part(z); });
         for (int i = 1; i <= N_; ++i) {
             const auto k = static_cast<std::size_t>(i);
-            each([&](auto& ch) { ch.next[k] += ch.elimination[which].F[k] * ch.next[k - 1]; });
+            each([&](auto& ch) { ch.next[k] += eliminated(ch, which).F[k] * ch.next[k - 1]; });
         }
     }
 
@@ -736,12 +755,15 @@ private:
         if (!nonlinear_) return solve(discretisation(bdf2, division), E, history);
 
         // Newton: the chemistry linearised about the latest iterate, from an extrapolated start.
+        newtonBase_ = discretisation(bdf2, division);
         const std::size_t size = static_cast<std::size_t>(N_) + 1;
         each([&](auto& ch) {
             for (std::size_t k = 0; k < size; ++k)
                 ch.next[k] = bdf2 ? (2.0 * ch.now[k] - ch.old[k]).eval() : ch.now[k];
         });
         double current = 0.0;
+        double previous = std::numeric_limits<double>::infinity();  // the change of the iteration before
+        bool refresh = true;  // the chemistry's Jacobian taken at the latest iterate, else kept
         for (int iteration = 0; iteration < 50; ++iteration) {
             for (std::size_t k = 0; k < size; ++k) {
                 Species c;
@@ -753,12 +775,13 @@ private:
                 Full K;
                 chemistry(c, R, K);
                 each([&](auto& ch) {
-                    ch.jacobian[k] = ch.block(K);
+                    if (ch.linear) return;
+                    if (refresh) ch.jacobian[k] = ch.block(K);
                     ch.rhs[k] =
                         source(ch, k, history) + run_.volume[k] * (ch.part(R) - ch.jacobian[k] * ch.next[k]);
                 });
             }
-            eliminate((bdf2 ? 1.5 : 1.0) * history.invTau, kNewton);
+            if (refresh) eliminate((bdf2 ? 1.5 : 1.0) * history.invTau, kNewton);
             each([](auto& ch) { ch.guess = ch.next; });
             current = solve(kNewton, E, Source{true, bdf2, history.invTau});
             double change = 0.0;
@@ -768,7 +791,14 @@ private:
                                                (1.0 + ch.next[k].cwiseAbs().array()))
                                                   .maxCoeff());
             });
-            if (change < 1e-12) break;
+            // The iterations contract by ratio = change / previous each; what is left of the
+            // error after this one is at most change · ratio / (1 − ratio).
+            const double ratio = iteration > 0 ? change / previous : 1.0;
+            if (change < kNewtonTolerance || (ratio < 0.5 && change * ratio / (1.0 - ratio) < kNewtonTolerance))
+                break;
+            // Iterations that barely contract linearise afresh about the latest iterate.
+            refresh = ratio > 0.1;
+            previous = change;
         }
         return current;
     }
@@ -779,6 +809,7 @@ private:
     int startDivision_ = kStartDivision;  // fine steps per time step of a start
     int restartSteps_ = 2;                // time steps taken in fine steps after a start
     bool partsInBdf2_ = false;            // the fine steps BDF2 after the first
+    Discretisation newtonBase_ = kEuler;  // the time discretisation of the Newton iterations under way
     double electrodeNow_ = 0.0;  // V, the electrode's own potential at the current time level
     double electrodeOld_ = 0.0;  // and one level before
     double lastTotal_ = 0.0;

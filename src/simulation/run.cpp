@@ -166,13 +166,23 @@ double pulseRoutine(const AppState& s, int k, double E) {
     }
 }
 
+// The state a run computes in, one for each thread that runs simulations (a fit may run its
+// trials on several), kept from run to run: the run writes every row of it that it reads.
+AppState& runScratch() {
+    thread_local const std::unique_ptr<AppState> scratch = std::make_unique<AppState>();
+    return *scratch;
+}
+
 }  // namespace
 
 Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& result,
                       platform::Workspace& workspace) {
-    // The run works on a copy and its lines wait, so that a refusal leaves everything as it was.
-    const auto copy = std::make_unique<AppState>(state);  // on the heap: it holds the curve store
-    AppState& s = *copy;
+    // The run computes in a scratch state and its lines wait; only once every check has passed
+    // are its results written into `state`, so that a refusal leaves everything as it was. The
+    // scratch takes the parameters alone: the engines read nothing else but the axis, currents
+    // and point count the run writes into it, and the curve store stays where it is.
+    AppState& s = runScratch();
+    static_cast<RunParameters&>(s) = state;
     std::vector<std::string> lines;
 
     if (s.Estep == 0.0) return refuse("E step (V): must not be 0.");
@@ -181,9 +191,9 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
     if (auto refusal = checkMagnitudes(s)) return refusal;
 
     // Curve slot.
-    s.curveCount = (s.curveCount < kMaxCurves && overlap) ? static_cast<Int16>(s.curveCount + 1) : Int16{1};
-    s.currentCurve = s.curveCount;
-    lines.push_back(PrintedLine().text("No. of curve=").zone().integer(s.curveCount));
+    const Int16 curve =
+        (state.curveCount < kMaxCurves && overlap) ? static_cast<Int16>(state.curveCount + 1) : Int16{1};
+    lines.push_back(PrintedLine().text("No. of curve=").zone().integer(curve));
 
     s.FoverRT = (96484.6 / 8.31441) / s.temperatureK;
 
@@ -391,13 +401,13 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
                            : "explicit simulation has become unstable: choose the Implicit engine, a smaller "
                              "E step (V) or smaller rate constants, or a larger v (V/s)."));
 
-    s.plotYmax = 0.0;
-    s.plotYmin = 0.0;
+    Real plotYmax = 0.0;
+    Real plotYmin = 0.0;
     for (int i = 1; i <= points; ++i) {
-        if (s.I(i, total) > s.plotYmax) s.plotYmax = s.I(i, total);
-        if (s.I(i, total) < s.plotYmin) s.plotYmin = s.I(i, total);
+        if (s.I(i, total) > plotYmax) plotYmax = s.I(i, total);
+        if (s.I(i, total) < plotYmin) plotYmin = s.I(i, total);
     }
-    const double peak = std::fabs(s.plotYmin) > std::fabs(s.plotYmax) ? s.plotYmin : s.plotYmax;
+    const double peak = std::fabs(plotYmin) > std::fabs(plotYmax) ? plotYmin : plotYmax;
 
     if (s.noisePercent != 0.0) {
         lines.push_back(PrintedLine().text("RAP=").zone().number(s.noisePercent));
@@ -412,14 +422,26 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         return refuse("Noise (%): with the noise the current reaches " + formatBrief(largest) +
                       " A, more than ten times the largest current these parameters allow (" +
                       formatBrief(bound.limit / 10.0) + " A); choose a smaller noise level.");
-    for (int i = 1; i <= points; ++i) s.Y(i, s.currentCurve) = s.I(i, total);
-    s.firstPoint = 1;
-    s.lastPoint = s.pointCount;
-    keepCurveAxis(s, s.currentCurve, settingsOf(s));  // the curves of the other slots keep theirs
-    s.xAxisFixed = 0;
-    s.yAxisFixed = 0;
 
-    state = s;
+    // Every check has passed: the parameters as the run left them, the rows of the axis and of
+    // the current columns it wrote, and the new curve.
+    static_cast<RunParameters&>(state) = s;
+    state.pointCount = s.pointCount;
+    for (int i = 1; i <= points; ++i) state.X(i) = s.X(i);
+    for (int k = 1; k <= total; ++k)
+        if (k <= summed || k == total)
+            for (int i = 1; i <= points; ++i) state.I(i, k) = s.I(i, k);
+    state.plotYmax = plotYmax;
+    state.plotYmin = plotYmin;
+    state.curveCount = curve;
+    state.currentCurve = curve;
+    for (int i = 1; i <= points; ++i) state.Y(i, curve) = s.I(i, total);
+    state.firstPoint = 1;
+    state.lastPoint = state.pointCount;
+    keepCurveAxis(state, curve, settingsOf(state));  // the curves of the other slots keep theirs
+    state.xAxisFixed = 0;
+    state.yAxisFixed = 0;
+
     result.clear();
     for (const auto& line : lines) result.printLine(line);
     result.show();

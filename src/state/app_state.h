@@ -71,8 +71,13 @@ struct CurveRecord {
                             // keeps the record of the curve it fits, so check `fitted` too)
 };
 
-// Arrays are declared from index 0 and used from 1 where the quantity counts from 1.
-struct AppState {
+// Arrays are declared from index 0 and used from 1 where the quantity counts from 1, here and in
+// AppState below.
+
+// The parameters and the values each run derives from them: all a run reads of the state besides
+// its own axis, currents and point count. A few hundred bytes, where the whole state with its
+// curve store is some 650 kB; the run computes in a scratch state that takes only these.
+struct RunParameters {
     // Experimental parameters (read from the Experimental dialog).
     Real Estart, Eend;
     Real Estep;                                // V; stored non-negative, given its sign by the run
@@ -106,7 +111,11 @@ struct AppState {
     Real scanSign;
     Int16 sweepPointCount = 0;
     Int16 totalColumn = 0;
+};
 
+// The whole shared state: the parameters, the last run's axis and currents, the curve store,
+// the display settings and the peak store.
+struct AppState : RunParameters {
     // The axis and point range of the last run or import. The run computes on them; each
     // stored curve keeps a copy of its own in curveAxis and curveRecords.
     std::array<Real, kMaxPoints + 1> potentialAxis{};  // X(point)

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "params/number_reading.h"
 #include "params/readers.h"
@@ -124,6 +127,42 @@ TEST(FitRecovery, FollowUpRateOfMechanismSixWithinTenPercent) {
     const FitOutcome o = mustFit(fitCurves(request));
     EXPECT_TRUE(Near(parameter(o, "kf1").value, 2.0, 0.10));
     EXPECT_FALSE(parameter(o, "kf1").notDetermined);
+}
+
+// The trial runs of a Jacobian are shared among threads; what each computes depends on its
+// parameters alone, so the fit ends with the same numbers to the last bit on one thread or many.
+TEST(FitThreads, SameNumbersToTheLastBitOnAnyNumberOfThreads) {
+    FitRequest request;
+    for (const char* v : {"0.1", "1"}) {
+        ExperimentalSettings truth = cyclicSweep("-0.3", "0.3", "0.005", v);
+        truth.Eze[1] = "0.02";
+        truth.ks[1] = "0.01";
+        FitTarget t = synthetic(truth, {}, 0.01, 5, std::string("v = ") + v);
+        t.experimental.ks[1] = "0.05";
+        request.targets.push_back(t);
+    }
+    request.dialog = request.targets[0].experimental;
+    request.parameters = {{"Eze1", {}, {}, {}}, {"ks1", {}, {}, {}}, {"D1", {}, {}, {}}};
+    const auto bits = [](double x) {
+        std::uint64_t u = 0;
+        std::memcpy(&u, &x, sizeof u);
+        return u;
+    };
+    std::vector<std::vector<std::uint64_t>> results;
+    for (const int threads : {1, 2, 3}) {
+        request.threads = threads;
+        const FitOutcome o = mustFit(fitCurves(request));
+        std::vector<std::uint64_t> numbers{static_cast<std::uint64_t>(o.iterations), bits(o.rms), bits(o.r2)};
+        for (const auto& p : o.parameters) {
+            numbers.push_back(bits(p.value));
+            numbers.push_back(bits(p.sigma));
+        }
+        for (const auto& curve : o.fittedCurrents)
+            for (double i : curve) numbers.push_back(bits(i));
+        results.push_back(numbers);
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[2], results[0]);
 }
 
 // A 3 mm disc at 1 V/s in a cell of 200 ohm and 20 uF/cm2: the ohmic drop at the peaks is

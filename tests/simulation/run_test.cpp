@@ -2,7 +2,9 @@
 #include "simulation/run.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -350,6 +352,40 @@ INSTANTIATE_TEST_SUITE_P(
                     MechanismSettings{Technique::LSV, 1, 1}, "Area (cm \xC2\xB2), Length (cm), v (V/s)"},
         RefusalCase{"currentsBeyondRange", edited([](auto& d) { d.ks[1] = "1e308"; }), npv(), "currents"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The run computes in a scratch state that each thread keeps from run to run: whatever ran
+// before on the thread (here a 2000-point cyclic pulse run of two couples with noise), a run
+// leaves the same state as on a thread that never ran one.
+TEST(Run, SameStateWhateverRanBeforeOnTheThread) {
+    ExperimentalSettings shortSweep = sweep("0.2", "-0.2", "0.004");
+    shortSweep.Cdl = "1e-5";
+    struct Case {
+        const char* name;
+        MechanismSettings mechanism;
+        ExperimentalSettings dialog;
+    };
+    const Case cases[] = {
+        {"explicit LSV", {Technique::LSV, 1, 1}, shortSweep},
+        {"implicit LSV", {Technique::LSV, 7, 1, LsvEngine::Implicit}, shortSweep},
+        {"DPV", {Technique::DPV, 1, 1}, shortSweep},
+    };
+    ExperimentalSettings longNoisy = sweep("0.5", "-0.499", "0.001", true);
+    longNoisy.Noise = "1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = std::make_unique<Runner>();
+        before->mustRun(longNoisy, npv(2), false);
+        before->mustRun(c.dialog, c.mechanism, true);
+
+        const auto fresh = std::make_unique<Runner>();
+        fresh->mustRun(longNoisy, npv(2), false);
+        const auto afterwards = std::make_unique<Runner>(*fresh);
+        afterwards->mustRun(c.dialog, c.mechanism, true);
+        std::thread([&] { fresh->mustRun(c.dialog, c.mechanism, true); }).join();
+        EXPECT_EQ(testing::firstDifference(afterwards->state, fresh->state), "");
+        EXPECT_EQ(testing::firstDifference(before->state, fresh->state), "");
+    }
+}
 
 TEST(Run, UnusedCoupleMayHoldAnything) {
     Runner r;
