@@ -152,7 +152,7 @@ TEST(FitThreads, SameNumbersToTheLastBitOnAnyNumberOfThreads) {
     for (const int threads : {1, 2, 3}) {
         request.threads = threads;
         const FitOutcome o = mustFit(fitCurves(request));
-        std::vector<std::uint64_t> numbers{static_cast<std::uint64_t>(o.iterations), bits(o.rms), bits(o.r2)};
+        std::vector<std::uint64_t> numbers{static_cast<std::uint64_t>(o.iterations), bits(o.rms), bits(o.r2.value_or(0.0))};
         for (const auto& p : o.parameters) {
             numbers.push_back(bits(p.value));
             numbers.push_back(bits(p.sigma));
