@@ -36,6 +36,10 @@ cp "$work/cyclic-plot.png" "$images/cyclic-plot.png"
 (cd "$work" && "$bin/ondrel-sim" scan=cyclic overlap=on linestyle=2:squares linestyle=3:points \
   V=0.1 simulate V=1 simulate V=10 simulate plot-image=scan-rates.png)
 cp "$work/scan-rates.png" "$images/scan-rates.png"
+# The README's ohmic-drop series.
+(cd "$work" && "$bin/ondrel-sim" scan=cyclic overlap=on linestyle=2:squares linestyle=3:points \
+  ARE=0.07 Cdl=2e-5 Ru=0 simulate Ru=100 simulate Ru=500 simulate plot-image=ohmic-drop.png > /dev/null)
+cp "$work/ohmic-drop.png" "$images/ohmic-drop.png"
 mkdir -p docs/examples
 (cd "$work" && "$bin/ondrel-sim" V=0.1 Noise=1 simulate export=measured.DAT)
 cp "$work/measured.DAT" docs/examples/measured.DAT

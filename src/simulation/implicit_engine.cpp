@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "simulation/lsv_setup.h"
+
 namespace ondrel {
 
 namespace {
@@ -185,7 +187,7 @@ Run prepare(const AppState& s, const ImplicitAccuracy& accuracy) {
     const Layout g = layout(s, scheme, accuracy);
     Run run;
     run.points = s.pointCount;
-    if (s.scanCycles == 1.0 && s.pointCount == 2 * s.sweepPointCount) run.vertex = s.sweepPointCount;
+    run.vertex = cyclicVertexPoint(s);
     run.stepsPerPoint = g.stepsPerPoint;
     run.tau = g.tau;
     run.last = g.boxes;

@@ -251,8 +251,15 @@ void runSteps(AppState& state, LinearSweepWork& w, int steps) {
     auto& c = w.concGrid;
     auto& loss = w.surfaceLoss;
     ActiveBoxesSchedule schedule(steps);
+    const int vertex = cyclicVertexPoint(state);
 
     for (int i = 1; i <= steps; ++i) {
+        // The axis lists the vertex twice, for the instants before and after the turn: no time
+        // passes between them, so the solution takes no step there.
+        if (vertex > 0 && i == vertex + 1) {
+            state.I(i, 1) = state.I(i - 1, 1);
+            continue;
+        }
         const double E = state.X(i);
         for (int j = 1; j <= T; ++j) {
             const auto jj = static_cast<std::size_t>(j);

@@ -83,6 +83,11 @@ std::optional<Int16> roundToInt16Even(double x) {
     return static_cast<Int16>(r);
 }
 
+int cyclicVertexPoint(const AppState& state) {
+    return state.scanCycles == 1.0 && state.pointCount == 2 * state.sweepPointCount ? state.sweepPointCount
+                                                                                    : 0;
+}
+
 std::optional<Int16> linearSweepStepCount(const AppState& state) {
     const double dE = std::fabs(state.Estart - state.Eend);
     const double h = std::fabs(state.Estep);

@@ -57,6 +57,10 @@ std::optional<Int16> roundToInt16Even(double x);
 // R(2·ΔE/h + 2.5), or empty beyond 16 bits.
 std::optional<Int16> linearSweepStepCount(const AppState& state);
 
+// A cyclic scan's point N, whose potential the axis repeats at N + 1 for the instants before
+// and after the turn, with no time between them; 0 for any other axis.
+int cyclicVertexPoint(const AppState& state);
+
 // The boxes that the diffusion layer reaches after `step` steps, the ones a step updates.
 Int16 activeBoxes(int step);
 

@@ -118,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
     LinearSweep, ReferenceCurves,
     ::testing::Values(
         ReferenceCase{"Default", 1, {}, {8.50e-4, 1e-6, 0.030}},
-        ReferenceCase{"Cyclic", 1, cyclic(), {8.50e-4, 1e-6, 0.030}, true, {-6.33e-4, 1e-6, -0.030}},
+        // No time passes between the two points of the vertex: the return peaks agree with the
+        // implicit engine's (-6.3234e-4 A here, -6.3241e-4 A at a fifth of the step).
+        ReferenceCase{"Cyclic", 1, cyclic(), {8.50e-4, 1e-6, 0.030}, true, {-6.32e-4, 1e-6, -0.030}},
         ReferenceCase{"Downward",
                       1,
                       [](ExperimentalSettings& d) {
@@ -152,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       cyclic([](ExperimentalSettings& d) { d.kf[1] = "10"; }),
                       {8.69e-4, 1e-6, 0.025},
                       true,
-                      {-3.55e-5, 1e-7, -0.050}}),
+                      {-3.57e-5, 1e-7, -0.050}}),
     caseName<ReferenceCase>);
 
 // --- Mechanisms against each other --------------------------------------------------------------
