@@ -33,9 +33,12 @@ std::vector<std::string> dataLines(const AppState& s) {
 void takeSweepFrom(const std::vector<double>& potentials, CurveSettings& settings) {
     const std::size_t n = potentials.size();
     if (n == 0) return;
-    std::size_t far = 0;  // the first of the potentials farthest from the start
+    // The first vertex: the first of the highest potentials for a scan that moves up first, of
+    // the lowest for one that moves down first.
+    const int direction = firstMovement(potentials);
+    std::size_t far = 0;
     for (std::size_t i = 1; i < n; ++i)
-        if (std::fabs(potentials[i] - potentials[0]) > std::fabs(potentials[far] - potentials[0])) far = i;
+        if (direction * (potentials[i] - potentials[far]) > 0.0) far = i;
     const double out = std::fabs(potentials[far] - potentials[0]);
     const double back = std::fabs(potentials[n - 1] - potentials[far]);
     const bool cyclic = out > 0.0 && back >= 0.5 * out;
@@ -120,8 +123,10 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
                    platform::TextOutput& result) {
     const auto path = files.askOpenPath("*.DAT");
     if (!path) return std::nullopt;
+    std::string bytes;
+    if (auto refusal = readRegularFile(kImport, *path, kLargestFile, bytes)) return refusal;
     std::string text;
-    if (auto refusal = readRegularFile(kImport, *path, kLargestFile, text)) return refusal;
+    if (auto refusal = decodedText(bytes, *path, text)) return refusal;
 
     // A file the two-column reading takes is read as ever; any other as a text export.
     DataPoints points;
@@ -129,8 +134,12 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
     const Verdict asData = choices.given() ? refuse("") : parseDataText(text, *path, points);
     if (asData) {
         TextTable table;
-        // Neither reading takes it: the two-column reading's reason, unless a text export was asked for.
-        if (auto refusal = readTextTable(text, *path, table)) return choices.given() ? refusal : asData;
+        // Neither reading takes it: the two-column reading's reason for a file that begins with
+        // numbers, as a data file does; the text export's reading's for one under a header, whose
+        // words the two-column reading stumbles on first, or when a text export was asked for.
+        int firstRow = 0;
+        if (auto refusal = readTextTable(text, *path, table, &firstRow))
+            return choices.given() || firstRow > 1 ? refusal : asData;
         TextImportChoices chosen = choices;
         if (chooser) {
             const TextPreview preview = previewOf(table, choices);
@@ -141,7 +150,7 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
         if (auto refusal = readMeasurement(table, *path, chosen, curve)) return refusal;
         std::string from = "Potential: column " + std::to_string(curve.potentialColumn) +
                            ", current: column " + std::to_string(curve.currentColumn);
-        if (curve.cycle != 0) from += ", cycle " + std::to_string(curve.cycle);
+        if (curve.cycle) from += ", cycle " + std::to_string(*curve.cycle);
         notes.push_back(from);
         if (curve.keepEvery > 1)
             notes.push_back(PrintedLine()

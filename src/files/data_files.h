@@ -29,7 +29,8 @@ struct DataPoints {
 };
 Verdict parseDataText(std::string_view text, const std::string& file, DataPoints& points);
 
-// Asks for a path ("*.DAT"), then reads and checks the whole file before it changes anything:
+// Asks for a path ("*.DAT"), then reads and checks the whole file (as UTF-8, decodedText)
+// before it changes anything:
 // a cancel or a refusal leaves the state as it was and prints nothing. A file that the
 // two-column reading refuses (or any file, when `choices` gives anything) is read as a text
 // export (see text_import.h): `chooser`, when given, shows it and may change the choices or
@@ -43,10 +44,11 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
                    const TextImportChoices& choices, ImportChooser* chooser, platform::FileDialogs& files,
                    platform::TextOutput& result);
 
-// The sweep of a measured axis: a cyclic scan when the potentials turn back from the point
-// farthest from the start by at least half the way out, whose first farthest point is then
-// the switching point (sweepPointCount); else a single sweep of all the points. Estart and
-// Eend are the first and the farthest potential, Estep the first step.
+// The sweep of a measured axis: a cyclic scan when the potentials turn back from the first
+// vertex by at least half the way out, which is then the switching point (sweepPointCount);
+// else a single sweep of all the points. The first vertex is the first of the highest
+// potentials when they first move up (firstMovement), of the lowest when they first move
+// down. Estart and Eend are the first potential and the first vertex's, Estep the first step.
 void takeSweepFrom(const std::vector<double>& potentials, CurveSettings& settings);
 
 }  // namespace ondrel

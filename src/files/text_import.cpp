@@ -92,27 +92,84 @@ std::vector<std::string_view> splitFields(std::string_view line, char delimiter)
     return fields;
 }
 
-// A field written with the given decimal mark and no other: "1,5" is no number where the mark
-// is the point, so a comma-delimited line cannot pass for blank-delimited numbers.
-std::optional<double> numberIn(std::string_view field, char mark) {
-    const char other = mark == '.' ? ',' : '.';
-    if (field.find(other) != std::string_view::npos) return std::nullopt;
-    return readWholeNumber(field, mark);
+struct Format {
+    char delimiter;
+    char mark;
+    bool thousands;  // digits grouped by threes with the other mark: "1.234,5" where the mark is ','
+};
+
+// Tried in this order, which wins a tie: grouped digits only where no other format reads as many.
+constexpr Format kFormats[] = {{'\t', '.', false}, {'\t', ',', false}, {';', '.', false}, {';', ',', false},
+                               {',', '.', false},  {' ', '.', false},  {' ', ',', false}, {'\t', '.', true},
+                               {'\t', ',', true},  {';', '.', true},   {';', ',', true},  {' ', '.', true},
+                               {' ', ',', true}};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The field without its thousands marks when its whole part is grouped by threes ("12.345.678,9"
+// gives "12345678,9"); empty when it is not.
+std::optional<std::string> ungrouped(std::string_view field, char other) {
+    std::string out;
+    std::size_t i = 0;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) out.push_back(field[i++]);
+    // One to three digits, not beginning with 0 ("0.123" is a decimal, not a group).
+    std::size_t lead = 0;
+    while (i < field.size() && isDigit(field[i]) && lead < 4) {
+        out.push_back(field[i++]);
+        ++lead;
+    }
+    if (lead == 0 || lead > 3 || field[i - lead] == '0') return std::nullopt;
+    int groups = 0;
+    while (i < field.size() && field[i] == other) {
+        ++i;
+        for (int d = 0; d < 3; ++d) {
+            if (i >= field.size() || !isDigit(field[i])) return std::nullopt;
+            out.push_back(field[i++]);
+        }
+        ++groups;
+    }
+    if (groups == 0 || (i < field.size() && isDigit(field[i]))) return std::nullopt;
+    const std::string_view rest = field.substr(i);
+    if (rest.find(other) != std::string_view::npos) return std::nullopt;
+    out += rest;
+    return out;
+}
+
+// A field written in the format's decimal mark and no other: "1,5" is no number where the
+// mark is the point, so a comma-delimited line cannot pass for blank-delimited numbers.
+std::optional<double> numberIn(std::string_view field, const Format& f) {
+    const char other = f.mark == '.' ? ',' : '.';
+    if (field.find(other) == std::string_view::npos) return readWholeNumber(field, f.mark);
+    if (!f.thousands) return std::nullopt;
+    const auto plain = ungrouped(field, other);
+    return plain ? readWholeNumber(*plain, f.mark) : std::nullopt;
+}
+
+// A field that stands for a value the instrument has not: dots or dashes alone.
+bool isPlaceholder(std::string_view field) {
+    return !field.empty() && (field.find_first_not_of('.') == std::string_view::npos ||
+                              field.find_first_not_of('-') == std::string_view::npos);
 }
 
 // The fields of a line as numbers; empty when a field that is not empty is no number or no
-// field holds a number.
-std::optional<std::vector<std::optional<double>>> rowOf(std::string_view line, char delimiter, char mark) {
-    const auto fields = splitFields(line, delimiter);
+// field holds a number. `bad`, when given, receives the first field that is no number.
+std::optional<std::vector<std::optional<double>>> rowOf(std::string_view line, const Format& f,
+                                                        std::string_view* bad = nullptr,
+                                                        std::size_t* badField = nullptr) {
+    const auto fields = splitFields(line, f.delimiter);
     std::vector<std::optional<double>> row;
     bool any = false;
     for (const auto field : fields) {
-        if (field.empty()) {
+        if (field.empty() || isPlaceholder(field)) {
             row.emplace_back();
             continue;
         }
-        const auto value = numberIn(field, mark);
-        if (!value) return std::nullopt;
+        const auto value = numberIn(field, f);
+        if (!value) {
+            if (bad) *bad = field;
+            if (badField) *badField = row.size() + 1;
+            return std::nullopt;
+        }
         row.push_back(value);
         any = true;
     }
@@ -120,41 +177,122 @@ std::optional<std::vector<std::optional<double>>> rowOf(std::string_view line, c
     return row;
 }
 
-struct Format {
-    char delimiter;
-    char mark;
+// The units a column name can give, with the quantity they measure and their scale to V or A.
+struct KnownUnit {
+    const char* name;  // with the micro sign written as u
+    bool volts;
+    double scale;
 };
+constexpr KnownUnit kUnits[] = {{"V", true, 1.0},    {"mV", true, 1e-3},  {"uV", true, 1e-6},
+                                {"A", false, 1.0},   {"mA", false, 1e-3}, {"uA", false, 1e-6},
+                                {"nA", false, 1e-9}, {"pA", false, 1e-12}};
 
-// In the order that wins a tie.
-constexpr Format kFormats[] = {{'\t', '.'}, {'\t', ','}, {';', '.'}, {';', ','},
-                               {',', '.'},  {' ', '.'},  {' ', ','}};
-
-// The part of a column name that names the unit: in the last parentheses or brackets, or after
-// the last slash.
-std::string unitOf(const std::string& name) {
-    const std::string n(trimmed(name));
-    if (!n.empty() && (n.back() == ')' || n.back() == ']')) {
-        const char open = n.back() == ')' ? '(' : '[';
-        const std::size_t at = n.rfind(open);
-        if (at != std::string::npos)
-            return std::string(trimmed(std::string_view(n).substr(at + 1, n.size() - at - 2)));
-    }
-    const std::size_t slash = n.rfind('/');
-    if (slash != std::string::npos) return std::string(trimmed(std::string_view(n).substr(slash + 1)));
-    return {};
+// The micro sign as UTF-8 (U+00B5, or the Greek mu U+03BC) or as the Latin-1 byte, written u.
+std::string withPlainMicro(std::string unit) {
+    for (const std::string micro : {"\xC2\xB5", "\xCE\xBC", "\xB5"})
+        for (std::size_t at = unit.find(micro); at != std::string::npos; at = unit.find(micro))
+            unit.replace(at, micro.size(), "u");
+    return unit;
 }
 
-// The name without its unit, lower case.
-std::string baseOf(const std::string& name) {
-    std::string n(trimmed(name));
-    const std::string unit = unitOf(n);
-    if (!unit.empty()) {
-        if (n.back() == ')' || n.back() == ']')
-            n.erase(n.rfind(n.back() == ')' ? '(' : '['));
+std::optional<KnownUnit> knownUnit(std::string_view text) {
+    const std::string unit = withPlainMicro(std::string(trimmed(text)));
+    for (const KnownUnit& u : kUnits)
+        if (unit == u.name) return u;
+    // Units in other cases than the usual ("MV", "ua") are not guessed at, except V and A alone.
+    if (unit == "v") return kUnits[0];
+    if (unit == "a") return kUnits[3];
+    return std::nullopt;
+}
+
+bool isWordBreak(char c) { return isBlank(c) || c == '(' || c == '['; }
+
+// The name without the reference electrode that follows "vs" or "versus": within brackets up
+// to their end ("E (V vs. Ag/AgCl)"), else the one word after it ("E vs. SCE / V"). Brackets
+// left empty go with it.
+std::string withoutReference(std::string n) {
+    const std::string low = lowered(n);
+    for (std::size_t at = 0; at < low.size(); ++at) {
+        if (at > 0 && !isWordBreak(low[at - 1])) continue;
+        std::size_t end = at;
+        if (low.compare(at, 6, "versus") == 0)
+            end += 6;
+        else if (low.compare(at, 2, "vs") == 0)
+            end += 2;
         else
-            n.erase(n.rfind('/'));
+            continue;
+        if (end < low.size() && low[end] == '.') ++end;
+        if (end < low.size() && !isBlank(low[end])) continue;  // a word that begins with "vs"
+        int depth = 0;
+        for (std::size_t k = 0; k < at; ++k)
+            depth += low[k] == '(' || low[k] == '[' ? 1 : low[k] == ')' || low[k] == ']' ? -1 : 0;
+        if (depth > 0) {
+            while (end < low.size() && low[end] != ')' && low[end] != ']') ++end;
+        } else {
+            while (end < low.size() && isBlank(low[end])) ++end;
+            while (end < low.size() && !isBlank(low[end]) && low[end] != ',' && low[end] != '(' &&
+                   low[end] != '[')
+                ++end;
+        }
+        n.erase(at, end - at);
+        break;
     }
-    return lowered(trimmed(n));
+    std::string out(trimmed(n));
+    // "E (vs. SCE)" leaves "E ()".
+    for (const char* empty : {"()", "[]"}) {
+        const std::size_t at = out.rfind(empty[0]);
+        if (at != std::string::npos && out.back() == empty[1] &&
+            trimmed(std::string_view(out).substr(at + 1, out.size() - at - 2)).empty())
+            out = std::string(trimmed(std::string_view(out).substr(0, at)));
+    }
+    return out;
+}
+
+// A column name parted into its name and its unit: the unit in the last parentheses or
+// brackets, after the last slash or comma, the whole name when it is a unit, or its last word
+// when that is a unit with a prefix ("Potential in mV"); else no unit.
+struct NameParts {
+    std::string base;
+    std::string unit;
+};
+NameParts partsOf(const std::string& name) {
+    const std::string n = withoutReference(std::string(trimmed(name)));
+    const auto at = [&](std::size_t from, std::size_t skip) {
+        return NameParts{std::string(trimmed(std::string_view(n).substr(0, from))),
+                         std::string(trimmed(std::string_view(n).substr(from + skip)))};
+    };
+    if (!n.empty() && (n.back() == ')' || n.back() == ']')) {
+        const std::size_t open = n.rfind(n.back() == ')' ? '(' : '[');
+        if (open != std::string::npos) {
+            NameParts parts = at(open, 1);
+            parts.unit.pop_back();
+            parts.unit = std::string(trimmed(parts.unit));
+            return parts;
+        }
+    }
+    for (const char mark : {'/', ','}) {
+        const std::size_t found = n.rfind(mark);
+        if (found != std::string::npos) return at(found, 1);
+    }
+    if (knownUnit(n)) return {"", n};
+    // A last word of V or A alone is left to the name: "Potential channel A".
+    const std::size_t blank = n.find_last_of(" \t");
+    const auto last =
+        blank == std::string::npos ? std::nullopt : knownUnit(std::string_view(n).substr(blank + 1));
+    if (last && last->scale != 1.0) return at(blank, 1);
+    return {n, ""};
+}
+
+// The part of a column name that names the unit.
+std::string unitOf(const std::string& name) { return partsOf(name).unit; }
+
+// The name without its unit, lower case.
+std::string baseOf(const std::string& name) { return lowered(partsOf(name).base); }
+
+// A name that is a unit of the potential or the current alone: "V", "(mA)".
+std::optional<KnownUnit> unitAlone(const std::string& name) {
+    const NameParts parts = partsOf(name);
+    return parts.base.empty() ? knownUnit(parts.unit) : std::nullopt;
 }
 
 // Letters and digits only.
@@ -170,15 +308,17 @@ bool contains(const std::string& s, const char* part) { return s.find(part) != s
 bool namesPotential(const std::string& name) {
     const std::string base = baseOf(name);
     const std::string key = keyOf(base);
+    const auto alone = unitAlone(name);
     return contains(base, "potential") || contains(base, "voltage") || key == "e" || key == "ewe" ||
-           key == "u" || key == "ev";
+           key == "u" || key == "ev" || (alone && alone->volts);
 }
 
 bool namesCurrent(const std::string& name) {
     const std::string base = baseOf(name);
     const std::string key = keyOf(base);
+    const auto alone = unitAlone(name);
     return (contains(base, "current") && !contains(base, "range") && !contains(base, "density")) ||
-           key == "i" || key == "iwe" || key == "ia";
+           key == "i" || key == "iwe" || key == "ia" || (alone && !alone->volts);
 }
 
 bool namesCycle(const std::string& name) {
@@ -220,23 +360,252 @@ std::optional<int> findColumn(const TextTable& table, const std::string& wanted)
     return std::nullopt;
 }
 
+// The fields of a header line. Names of blank-delimited columns hold blanks of their own
+// ("Potential (mV)  Current (uA)"): there, two blanks or more part the names when single
+// ones part more fields than the table has columns.
+std::vector<std::string_view> headerFields(std::string_view line, const TextTable& table) {
+    auto fields = splitFields(line, table.delimiter);
+    if (table.delimiter == ' ' && static_cast<int>(fields.size()) > table.columnCount) {
+        auto wide = splitOnWideGaps(line);
+        if (wide.size() >= 2) fields = std::move(wide);
+    }
+    return fields;
+}
+
+bool hasLetter(std::string_view line) {
+    return std::any_of(line.begin(), line.end(), [](char c) {
+        return std::isalpha(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80;
+    });
+}
+
+// A line of units under the names ("V", "(mA)", "s", "#", "V vs. Ref."): every field a short
+// word, and at least one a unit of the potential or the current.
+bool isUnitsLine(const std::vector<std::string>& fields) {
+    bool any = false;
+    for (const auto& field : fields) {
+        if (unitAlone(field)) {
+            any = true;
+            continue;
+        }
+        const std::string word = withoutReference(field);
+        if (word.size() > 4 || word.find_first_of(" \t") != std::string::npos) return false;
+    }
+    return any;
+}
+
+// Whether a header line names a unit that scales the potential or the current ("mV", "µA").
+bool namesScaledUnit(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const auto inWord = [&](std::size_t k) {
+            const auto u = static_cast<unsigned char>(line[k]);
+            return std::isalnum(u) || u >= 0x80;
+        };
+        while (i < line.size() && !inWord(i)) ++i;
+        const std::size_t begin = i;
+        while (i < line.size() && inWord(i)) ++i;
+        const auto unit = knownUnit(line.substr(begin, i - begin));
+        if (i > begin && unit && unit->scale != 1.0) return true;
+    }
+    return false;
+}
+
+// A name with the unit of another field in parentheses, as names usually carry it: "E (mV)".
+std::string withUnit(std::string_view name, std::string_view unit) {
+    unit = trimmed(unit);
+    if (unit.empty()) return std::string(trimmed(name));
+    const bool bracketed = unit.front() == '(' || unit.front() == '[';
+    return std::string(trimmed(std::string(trimmed(name)) + " " +
+                               (bracketed ? std::string(unit) : "(" + std::string(unit) + ")")));
+}
+
+// The column names: the last header line (with a letter in it) that splits into as many
+// fields as a row or fewer, or into a name and a unit by turns for each column ("Potential,
+// mV,Current, uA"). A line of units alone takes the names of the line above it. A last
+// header line that names units but gave no names is noted, so that its units are not
+// passed over in silence.
+void nameColumns(const std::vector<std::string_view>& lines, TextTable& table) {
+    const auto columns = static_cast<std::size_t>(table.columnCount);
+    int namesLine = -1;
+    for (int h = table.headerLineCount - 1; h >= 0 && namesLine < 0; --h) {
+        const std::string_view line = lines[static_cast<std::size_t>(h)];
+        if (!hasLetter(line)) continue;
+        const auto fields = headerFields(line, table);
+        if (fields.size() >= 2 && fields.size() <= columns) {
+            table.columnNames.assign(fields.begin(), fields.end());
+            namesLine = h;
+        } else if (fields.size() == 2 * columns) {
+            bool paired = true;
+            for (std::size_t k = 1; k < fields.size() && paired; k += 2)
+                paired = unitAlone(std::string(fields[k])).has_value();
+            if (!paired) continue;
+            for (std::size_t k = 0; k < fields.size(); k += 2)
+                table.columnNames.push_back(withUnit(fields[k], fields[k + 1]));
+            namesLine = h;
+        }
+    }
+    if (namesLine > 0 && isUnitsLine(table.columnNames)) {
+        const std::string_view above = lines[static_cast<std::size_t>(namesLine - 1)];
+        const auto names = headerFields(above, table);
+        std::vector<std::string> aboveNames(names.begin(), names.end());
+        if (hasLetter(above) && names.size() == table.columnNames.size() && !isUnitsLine(aboveNames))
+            for (std::size_t k = 0; k < names.size(); ++k)
+                table.columnNames[k] = withUnit(aboveNames[k], table.columnNames[k]);
+    }
+    if (!table.columnNames.empty()) table.columnNames.resize(columns);
+
+    int last = table.headerLineCount - 1;
+    while (last >= 0 && trimmed(lines[static_cast<std::size_t>(last)]).empty()) --last;
+    if (last >= 0 && last != namesLine && namesScaledUnit(lines[static_cast<std::size_t>(last)]))
+        table.unplacedUnitsLine = last + 1;
+}
+
 std::optional<double> cell(const TextTable& table, std::size_t row, int column) {
     const auto& r = table.rows[row];
     const auto c = static_cast<std::size_t>(column - 1);
     return c < r.size() ? r[c] : std::nullopt;
 }
 
+bool isControl(unsigned char u) { return (u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7F; }
+
+bool isValidUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto u = static_cast<unsigned char>(s[i]);
+        int more = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (u < 0x80) {
+            ++i;
+            continue;
+        }
+        if (u >= 0xC2 && u <= 0xDF) {
+            more = 1;
+        } else if (u >= 0xE0 && u <= 0xEF) {
+            more = 2;
+            if (u == 0xE0) low = 0xA0;   // no overlong forms
+            if (u == 0xED) high = 0x9F;  // no surrogates
+        } else if (u >= 0xF0 && u <= 0xF4) {
+            more = 3;
+            if (u == 0xF0) low = 0x90;
+            if (u == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + static_cast<std::size_t>(more) >= s.size()) return false;
+        for (int k = 1; k <= more; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return false;
+        }
+        i += static_cast<std::size_t>(more) + 1;
+    }
+    return true;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Windows-1252 at 0x80..0x9F; 0 where it has no character (the byte is then taken as Latin-1).
+constexpr char16_t kWindows1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// 1 for UTF-16 little endian, 2 for big endian, 0 for neither: by the byte-order mark, or by
+// the start of the file holding ASCII characters each with a zero byte on the same side.
+int utf16Order(std::string_view bytes, std::size_t& skip) {
+    skip = 2;
+    if (bytes.substr(0, 2) == "\xFF\xFE") return 1;
+    if (bytes.substr(0, 2) == "\xFE\xFF") return 2;
+    skip = 0;
+    const std::size_t n = std::min<std::size_t>(bytes.size(), 512) & ~std::size_t{1};
+    if (n < 4) return 0;
+    bool little = true;
+    bool big = true;
+    for (std::size_t i = 0; i < n; i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        little = little && b == 0 && a != 0 && a < 0x80;
+        big = big && a == 0 && b != 0 && b < 0x80;
+    }
+    return little ? 1 : big ? 2 : 0;
+}
+
 }  // namespace
 
-Verdict readTextTable(std::string_view text, const std::string& file, TextTable& table) {
+Verdict decodedText(std::string_view bytes, const std::string& file, std::string& text) {
+    std::size_t skip = 0;
+    if (const int order = utf16Order(bytes, skip)) {
+        const std::string prefix = prefixFor(file) + "is UTF-16 text that ";
+        const std::string_view units = bytes.substr(skip);
+        if (units.size() % 2 != 0) return refuse(prefix + "ends in half a character.");
+        const auto unitAt = [&](std::size_t k) {
+            const auto a = static_cast<unsigned char>(units[2 * k]);
+            const auto b = static_cast<unsigned char>(units[2 * k + 1]);
+            return static_cast<char32_t>(order == 1 ? a | (b << 8) : (a << 8) | b);
+        };
+        std::string out;
+        out.reserve(units.size() / 2);
+        const std::size_t count = units.size() / 2;
+        for (std::size_t k = 0; k < count; ++k) {
+            char32_t c = unitAt(k);
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                const char32_t next = k + 1 < count ? unitAt(k + 1) : 0;
+                if (c > 0xDBFF || next < 0xDC00 || next > 0xDFFF)
+                    return refuse(prefix + "holds half a character at byte " +
+                                  std::to_string(skip + 2 * k + 1) + ".");
+                c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+                ++k;
+            }
+            appendUtf8(out, c);
+        }
+        text = std::move(out);
+        return std::nullopt;
+    }
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    const bool control = std::any_of(bytes.begin(), bytes.end(),
+                                     [](char c) { return isControl(static_cast<unsigned char>(c)); });
+    if (isValidUtf8(bytes) || control) {
+        text = std::string(bytes);  // a file with control bytes is left for the readings to refuse
+        return std::nullopt;
+    }
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        const char32_t wide =
+            u >= 0x80 && u < 0xA0 && kWindows1252[u - 0x80] != 0 ? kWindows1252[u - 0x80] : u;
+        appendUtf8(out, wide);
+    }
+    text = std::move(out);
+    return std::nullopt;
+}
+
+Verdict readTextTable(std::string_view text, const std::string& file, TextTable& table, int* firstRow) {
     const std::string prefix = prefixFor(file);
+    if (firstRow) *firstRow = 0;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte-order mark
     {
         int line = 1;
         for (char c : text) {
             const auto u = static_cast<unsigned char>(c);
             if (c == '\n') ++line;
-            if ((u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7F)
+            if (isControl(u))
                 return refuse(prefix + "is not a text file: line " + std::to_string(line) +
                               " holds control bytes.");
         }
@@ -252,7 +621,7 @@ Verdict readTextTable(std::string_view text, const std::string& file, TextTable&
     for (const Format& f : kFormats) {
         std::size_t score = 0;
         for (const auto line : sample) {
-            const auto row = rowOf(line, f.delimiter, f.mark);
+            const auto row = rowOf(line, f);
             if (row && row->size() >= 2) ++score;
         }
         if (score > bestScore) {
@@ -265,22 +634,31 @@ Verdict readTextTable(std::string_view text, const std::string& file, TextTable&
     TextTable read;
     read.delimiter = best->delimiter;
     read.decimalMark = best->mark;
+    read.thousands = best->thousands;
     for (std::size_t i = 0; i < lines.size() && i < kPreviewLines; ++i)
         read.firstLines.emplace_back(lines[i]);
     std::size_t i = 0;
     for (; i < lines.size(); ++i) {
-        const auto row = rowOf(lines[i], read.delimiter, read.decimalMark);
+        const auto row = rowOf(lines[i], *best);
         if (row && row->size() >= 2) break;
     }
     read.headerLineCount = static_cast<int>(i);
+    if (firstRow) *firstRow = read.headerLineCount + 1;
     for (; i < lines.size(); ++i) {
         if (trimmed(lines[i]).empty()) continue;
-        auto row = rowOf(lines[i], read.delimiter, read.decimalMark);
+        std::string_view bad;
+        std::size_t badField = 0;
+        auto row = rowOf(lines[i], *best, &bad, &badField);
         if (!row) {
-            std::string shown(trimmed(lines[i]).substr(0, 40));
-            if (trimmed(lines[i]).size() > 40) shown += "...";
-            return refuse(prefix + "holds " + quotedText(shown) + " on line " + std::to_string(i + 1) +
-                          ", which is not a row of numbers like the lines above it.");
+            const std::string_view culprit = badField != 0 ? bad : trimmed(lines[i]);
+            std::string shown(culprit.substr(0, 40));
+            if (culprit.size() > 40) shown += "...";
+            if (badField == 0)
+                return refuse(prefix + "holds " + quotedText(shown) + " on line " + std::to_string(i + 1) +
+                              ", which is not a row of numbers like the lines above it.");
+            return refuse(prefix + "holds " + quotedText(shown) + " in field " + std::to_string(badField) +
+                          " of line " + std::to_string(i + 1) +
+                          ", which is not a number like the fields above it.");
         }
         // Blank-delimited rows cannot leave a field empty: each holds as many numbers as the first.
         if (read.delimiter == ' ' && !read.rows.empty() && row->size() != read.rows.front().size())
@@ -296,47 +674,16 @@ Verdict readTextTable(std::string_view text, const std::string& file, TextTable&
         read.rowLines.push_back(static_cast<int>(i) + 1);
     }
     for (auto& row : read.rows) row.resize(static_cast<std::size_t>(read.columnCount));
-
-    // The names: the last header line that splits into as many fields as a row, or fewer. Names
-    // of blank-delimited columns hold blanks of their own ("Potential (mV)  Current (uA)"):
-    // there, two blanks or more part the names.
-    for (int h = read.headerLineCount - 1; h >= 0; --h) {
-        auto fields = splitFields(lines[static_cast<std::size_t>(h)], read.delimiter);
-        if (read.delimiter == ' ' && static_cast<int>(fields.size()) > read.columnCount)
-            fields = splitOnWideGaps(lines[static_cast<std::size_t>(h)]);
-        if (fields.size() >= 2 && static_cast<int>(fields.size()) <= read.columnCount) {
-            for (const auto field : fields) read.columnNames.emplace_back(field);
-            read.columnNames.resize(static_cast<std::size_t>(read.columnCount));
-            break;
-        }
-    }
+    nameColumns(lines, read);
     table = std::move(read);
     return std::nullopt;
 }
 
 std::optional<double> unitScale(const std::string& columnName, bool potential) {
-    std::string unit = unitOf(columnName);
-    // The micro sign as UTF-8 (U+00B5 or the Greek mu U+03BC) or Latin-1, or a plain u.
-    for (const char* micro : {"\xC2\xB5", "\xCE\xBC", "\xB5"}) {
-        const std::size_t at = unit.find(micro);
-        if (at != std::string::npos) unit.replace(at, std::string(micro).size(), "u");
-    }
+    const std::string unit = unitOf(columnName);
     if (unit.empty()) return 1.0;
-    struct Unit {
-        const char* name;
-        double scale;
-    };
-    const Unit volts[] = {{"V", 1.0}, {"mV", 1e-3}, {"uV", 1e-6}};
-    const Unit amperes[] = {{"A", 1.0}, {"mA", 1e-3}, {"uA", 1e-6}, {"nA", 1e-9}, {"pA", 1e-12}};
-    if (potential) {
-        for (const Unit& u : volts)
-            if (unit == u.name) return u.scale;
-    } else {
-        for (const Unit& u : amperes)
-            if (unit == u.name) return u.scale;
-    }
-    // Units in other cases than the usual ("MV", "ua") are not guessed at, except V and A alone.
-    if (lowered(unit) == (potential ? "v" : "a")) return 1.0;
+    const auto known = knownUnit(unit);
+    if (known && known->volts == potential) return known->scale;
     return std::nullopt;
 }
 
@@ -407,11 +754,36 @@ std::vector<Cycle> cyclesOf(const TextTable& table, int cycleColumn, int potenti
     return cycles;
 }
 
-int lastCompleteCycle(const std::vector<Cycle>& cycles) {
+std::optional<int> lastCompleteCycle(const std::vector<Cycle>& cycles) {
     int longest = 0;
     for (const Cycle& c : cycles) longest = std::max(longest, c.points);
     for (auto it = cycles.rbegin(); it != cycles.rend(); ++it)
         if (it->points > 0 && 10 * it->points >= 9 * longest) return it->number;
+    return std::nullopt;
+}
+
+int firstMovement(const std::vector<double>& x) {
+    const std::size_t n = x.size();
+    if (n < 2) return 0;
+    // The noise of the potentials from their second differences, which a steady sweep leaves at
+    // zero: the median of their magnitudes is 0.6745 sqrt(6) sigma for Gaussian noise.
+    double sigma = 0.0;
+    if (n >= 3) {
+        std::vector<double> d2;
+        d2.reserve(n - 2);
+        for (std::size_t k = 1; k + 1 < n; ++k) d2.push_back(std::fabs(x[k + 1] - 2.0 * x[k] + x[k - 1]));
+        auto middle = d2.begin() + static_cast<std::ptrdiff_t>(d2.size() / 2);
+        std::nth_element(d2.begin(), middle, d2.end());
+        sigma = *middle / (0.6745 * std::sqrt(6.0));
+    }
+    const auto [low, high] = std::minmax_element(x.begin(), x.end());
+    // Five sigma, but at most 5 % of the range: a few points, mostly at vertices, or a staircase
+    // overstate the noise, and noise beyond that would hide the curve itself.
+    const double threshold = std::min(5.0 * sigma, 0.05 * (*high - *low));
+    for (std::size_t k = 1; k < n; ++k) {
+        const double moved = x[k] - x[0];
+        if (std::fabs(moved) > threshold) return moved > 0.0 ? 1 : -1;
+    }
     return 0;
 }
 
@@ -455,49 +827,63 @@ Verdict readMeasurement(const TextTable& table, const std::string& file, const T
                    ? table.columnNames[static_cast<std::size_t>(column - 1)]
                    : std::string();
     };
-    const auto potentialScale = unitScale(nameOf(read.potentialColumn), true);
-    if (!potentialScale)
-        return refuse(prefix + "gives " + columnLabel(table, read.potentialColumn) +
-                      " in a unit that is not V or mV, so it cannot be the potential.");
-    const auto currentScale = unitScale(nameOf(read.currentColumn), false);
-    if (!currentScale)
-        return refuse(prefix + "gives " + columnLabel(table, read.currentColumn) +
-                      " in a unit that is not A, mA, \xC2\xB5"
-                      "A, nA or pA, so it cannot be the current.");
+    // A unit the header gives and the reading cannot take is refused, never taken as V or A.
+    for (const auto& [column, potential] :
+         {std::pair{read.potentialColumn, true}, std::pair{read.currentColumn, false}}) {
+        if (unitScale(nameOf(column), potential)) continue;
+        return refuse(prefix + "gives " + columnLabel(table, column) + " in " +
+                      (potential ? "a unit that is not V, mV or \xC2\xB5V, so it cannot be the potential."
+                                 : "a unit that is not A, mA, \xC2\xB5"
+                                   "A, nA or pA, so it cannot be the current."));
+    }
+    if (table.unplacedUnitsLine != 0)
+        for (const int column : {read.potentialColumn, read.currentColumn})
+            if (unitOf(nameOf(column)).empty())
+                return refuse(prefix + "names units on line " + std::to_string(table.unplacedUnitsLine) +
+                              " that its column names do not hold, so the unit of " +
+                              columnLabel(table, column) +
+                              " is not known; name each column with its unit, such as \"Potential (mV)\".");
+    const double potentialScale = *unitScale(nameOf(read.potentialColumn), true);
+    const double currentScale = *unitScale(nameOf(read.currentColumn), false);
 
     // The cycle: the user's, else the last complete one.
     const std::vector<Cycle> cycles = cyclesOf(table, guess.cycle, read.potentialColumn, read.currentColumn);
     if (guess.cycle == 0) {
-        if (choices.cycle > 1)
+        if (choices.cycle && *choices.cycle != 0 && *choices.cycle != 1)
             return refuse(prefix + "has no scan or cycle column, so it holds one cycle only.");
     } else {
-        read.cycle = choices.cycle != 0 ? choices.cycle : lastCompleteCycle(cycles);
-        const auto it = std::find_if(cycles.begin(), cycles.end(),
-                                     [&read](const Cycle& c) { return c.number == read.cycle; });
+        read.cycle = choices.cycle ? choices.cycle : lastCompleteCycle(cycles);
         std::string numbers;
         for (std::size_t k = 0; k < cycles.size() && k < 20; ++k)
             numbers += (k == 0 ? "" : ", ") + std::to_string(cycles[k].number);
         if (cycles.size() > 20) numbers += " and " + std::to_string(cycles.size() - 20) + " more";
+        if (!read.cycle)
+            return refuse(prefix + "holds no potential and current in any cycle of " +
+                          columnLabel(table, guess.cycle) + ".");
+        const auto it = std::find_if(cycles.begin(), cycles.end(),
+                                     [&read](const Cycle& c) { return c.number == *read.cycle; });
         if (it == cycles.end())
-            return refuse(prefix + "has no cycle " + std::to_string(read.cycle) + " in " +
+            return refuse(prefix + "has no cycle " + std::to_string(*read.cycle) + " in " +
                           columnLabel(table, guess.cycle) + " (its cycles: " + numbers + ").");
         if (it->points == 0)
-            return refuse(prefix + "holds no potential and current in cycle " + std::to_string(read.cycle) +
+            return refuse(prefix + "holds no potential and current in cycle " + std::to_string(*read.cycle) +
                           ".");
     }
 
     std::vector<double> x;
     std::vector<double> y;
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        if (guess.cycle != 0) {
+        if (read.cycle) {
             const auto value = cell(table, r, guess.cycle);
-            if (!value || std::lround(*value) != read.cycle) continue;
+            if (!value || !std::isfinite(*value) || std::fabs(*value) > 1e6 ||
+                std::lround(*value) != *read.cycle)
+                continue;
         }
         const auto e = cell(table, r, read.potentialColumn);
         const auto i = cell(table, r, read.currentColumn);
         if (!e || !i) continue;
-        x.push_back(*e * *potentialScale);
-        y.push_back(*i * *currentScale);
+        x.push_back(*e * potentialScale);
+        y.push_back(*i * currentScale);
     }
     if (x.empty()) return refuse(prefix + "holds no row with both a potential and a current.");
     read.pointsRead = x.size();
@@ -506,12 +892,9 @@ Verdict readMeasurement(const TextTable& table, const std::string& file, const T
     read.sign = choices.sign.value_or(table.headerLineCount == 0 && table.columnCount == 2
                                           ? CurrentSign::AsIs
                                           : CurrentSign::AnodicPositive);
-    std::size_t far = 0;
-    for (std::size_t k = 1; k < x.size(); ++k)
-        if (std::fabs(x[k] - x[0]) > std::fabs(x[far] - x[0])) far = k;
-    const bool reductionFirst = x[far] < x[0];
-    const bool flip = (read.sign == CurrentSign::AnodicPositive && reductionFirst) ||
-                      (read.sign == CurrentSign::CathodicPositive && !reductionFirst && x[far] != x[0]);
+    const int direction = firstMovement(x);
+    const bool flip = (read.sign == CurrentSign::AnodicPositive && direction < 0) ||
+                      (read.sign == CurrentSign::CathodicPositive && direction > 0);
     if (flip)
         for (double& v : y) v = -v;
 
@@ -550,7 +933,7 @@ TextPreview previewOf(const TextTable& table, const TextImportChoices& given) {
     const auto potential = findColumn(table, p.choices.potentialColumn);
     const auto current = findColumn(table, p.choices.currentColumn);
     p.cycles = cyclesOf(table, p.guess.cycle, potential.value_or(0), current.value_or(0));
-    if (p.choices.cycle == 0) p.choices.cycle = lastCompleteCycle(p.cycles);
+    if (!p.choices.cycle) p.choices.cycle = lastCompleteCycle(p.cycles);
     if (!p.choices.sign)
         p.choices.sign = table.headerLineCount == 0 && table.columnCount == 2 ? CurrentSign::AsIs
                                                                               : CurrentSign::AnodicPositive;

@@ -21,17 +21,29 @@ enum class CurrentSign { AnodicPositive, CathodicPositive, AsIs };
 struct TextImportChoices {
     std::string potentialColumn;  // a column number from 1, or a header name; empty: from the header
     std::string currentColumn;
-    int cycle = 0;                    // a value of the scan or cycle column; 0: the last complete cycle
+    std::optional<int> cycle;         // a value of the scan or cycle column as the file numbers them
+                                      // (from 0 or 1); empty: the last complete cycle
     std::optional<CurrentSign> sign;  // empty: anodic positive, or as-is for a file without header
-    bool given() const { return !potentialColumn.empty() || !currentColumn.empty() || cycle != 0 || sign; }
+    bool given() const { return !potentialColumn.empty() || !currentColumn.empty() || cycle || sign; }
 };
+
+// The text of a file as UTF-8, the encoding the readings below take. UTF-16 with its byte-order
+// mark (or plain UTF-16 text, whose every other byte is zero) is converted; a file that is not
+// valid UTF-8 and holds no control bytes is taken as Windows-1252 (older instruments write the
+// micro sign as the single byte 0xB5); a UTF-8 byte-order mark is dropped. Anything else is
+// left as it is. Refused, naming the file, for UTF-16 that ends in half a character or holds
+// a surrogate without its other half.
+Verdict decodedText(std::string_view bytes, const std::string& file, std::string& text);
 
 // The table of a text export as found: delimiter, decimal mark, header and data rows.
 struct TextTable {
     char delimiter = ' ';  // '\t', ';', ',' or ' ' (runs of blanks and tabs)
     char decimalMark = '.';
+    bool thousands = false;                // numbers may group their digits by threes with the other mark
     int headerLineCount = 0;               // lines before the first row of numbers
     std::vector<std::string> columnNames;  // one per column; empty when no header line names them
+                                           // (a line of units below the names adds them: "E V")
+    int unplacedUnitsLine = 0;             // a header line (from 1) that names units none of the names took
     int columnCount = 0;
     std::vector<std::vector<std::optional<double>>> rows;  // an empty field is empty
     std::vector<int> rowLines;                             // the line number of each row, from 1
@@ -39,15 +51,22 @@ struct TextTable {
 };
 
 // Finds the delimiter and the decimal mark that read the most lines at the end of the file as
-// rows of numbers, the header lines above the first such row, and every row below it. Refused,
-// naming the file and the reason (and the line), for a file that holds control bytes other than
-// tabs and line breaks, no rows of at least two numbers, or a later line that is not a row.
-Verdict readTextTable(std::string_view text, const std::string& file, TextTable& table);
+// rows of numbers (digits grouped by thousands only where no format reads as many lines
+// without), the header lines above the first such row, and every row below it. A field of
+// dots or of dashes alone, as some instruments write for a value they have not, is empty.
+// Refused, naming the file and the reason (and the line and field), for a file that holds
+// control bytes other than tabs and line breaks, no rows of at least two numbers, or a later
+// line that is not a row. `firstRow`, when given, receives the line (from 1) of the first row
+// of numbers, or 0 when there is none, also when the reading is refused.
+Verdict readTextTable(std::string_view text, const std::string& file, TextTable& table,
+                      int* firstRow = nullptr);
 
 // The columns found from the header: the names "Potential", "E", "Ewe", "Voltage", "...Potential
 // (V)" for the potential; "Current", "I", "...Current (A)" (not "Current range") for the
-// current; "Scan", "Cycle", "Sweep" (not "Scan rate") for the cycle. The units V and mV, A, mA,
-// µA (uA), nA and pA in parentheses, brackets or after a slash give the scales to V and A.
+// current; "Scan", "Cycle", "Sweep" (not "Scan rate") for the cycle; a name that is a unit alone
+// ("V", "µA") for the quantity of its unit. The units V, mV and µV (uV), A, mA, µA (uA), nA and
+// pA in parentheses or brackets, after a slash or a comma, or as the last word give the scales
+// to V and A; a reference electrode after "vs" ("E (V vs. Ag/AgCl)") is no part of the unit.
 // Without a header (or when the header names neither), a table of two columns is potential
 // and current in that order.
 struct ColumnGuess {
@@ -73,26 +92,33 @@ struct Cycle {
 std::vector<Cycle> cyclesOf(const TextTable& table, int cycleColumn, int potentialColumn, int currentColumn);
 
 // The last cycle with at least 90 % of the points of the longest one: a last cycle that the
-// measurement broke off, or that holds only empty fields, is passed over. 0 without cycles.
-int lastCompleteCycle(const std::vector<Cycle>& cycles);
+// measurement broke off, or that holds only empty fields, is passed over. Empty without cycles.
+std::optional<int> lastCompleteCycle(const std::vector<Cycle>& cycles);
+
+// The direction in which the potentials first move away from the first one by more than their
+// noise: +1 up, -1 down, 0 when they never do. A scan that starts inside its window (0.15 V up
+// to 0.4 V, down to -0.2 V, back to 0.15 V) moves first towards its nearer vertex.
+int firstMovement(const std::vector<double>& potentials);
 
 struct MeasuredCurve {
     std::vector<double> potentials;  // V
     std::vector<double> currents;    // A, as the program shows them
     int potentialColumn = 0;
     int currentColumn = 0;
-    int cycle = 0;               // 0 when the file has no cycle column
+    std::optional<int> cycle;    // empty when the file has no cycle column
     std::size_t pointsRead = 0;  // before thinning
     int keepEvery = 1;           // one point in keepEvery was kept
     CurrentSign sign = CurrentSign::AnodicPositive;
 };
 
 // The points of the chosen columns and cycle (rows with an empty potential or current are
-// left out), in V and A, converted to the program's current sign, and thinned evenly when
+// left out), in V and A, converted to the program's current sign (the sign of the first sweep
+// from the first movement of the potentials), and thinned evenly when
 // there are more than 2000: the first point and every k-th after it, with the smallest k that
 // leaves at most 2000, so the potential step stays even. Refused, naming the file and the
-// reason, for a column that is not in the table or is in other units, an ambiguous header
-// without the user's choice, and a cycle that the file does not hold.
+// reason, for a column that is not in the table or is in other units (or in units the header
+// names but no column name took), an ambiguous header without the user's choice, and a cycle
+// that the file does not hold.
 Verdict readMeasurement(const TextTable& table, const std::string& file, const TextImportChoices& choices,
                         MeasuredCurve& curve);
 

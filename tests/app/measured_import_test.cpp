@@ -67,8 +67,75 @@ TEST(MeasuredImport, OndrelSimMeasuresTheChosenCycleOfAFourteenColumnExport) {
     EXPECT_EQ(firstPeaks, 1);
 }
 
+// The peaks "Ep =" and "Ip =" of the lines Find Peak printed.
+std::vector<std::pair<double, double>> peaksIn(const std::vector<std::string>& out) {
+    std::vector<std::pair<double, double>> peaks;
+    for (const auto& line : out)
+        if (line.rfind("Peak ", 0) == 0 && line.find("Ep =") != std::string::npos)
+            peaks.emplace_back(numberAfter(line, "Ep ="), numberAfter(line, "Ip ="));
+    return peaks;
+}
+
+// The peaks of one cyclic scan (1E-05 A at 0.1 V up, its mirror at 0.04 V down) however its
+// header writes the units: never read as V and A when it names others.
+TEST(MeasuredImport, OndrelSimReadsTheUnitsTheHeaderNames) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"units alone on their own line", testing::twoColumnExport("V,\xC2\xB5"
+                                                                   "A",
+                                                                   ',', 1.0, 1e6)},
+        {"a unit after a comma", testing::twoColumnExport("Potential, mV\tCurrent, uA", '\t', 1e3, 1e6)},
+        {"a line of units under the names", testing::twoColumnExport("Potential,Current\r\nmV,\xCE\xBC"
+                                                                     "A",
+                                                                     ',', 1e3, 1e6)},
+        {"a reference electrode",
+         testing::twoColumnExport("Potential (V vs. Ag/AgCl);Current (nA)", ';', 1.0, 1e9)},
+        {"the micro sign of Latin-1 in brackets", testing::twoColumnExport("E [mV]\tI [\xB5"
+                                                                           "A]",
+                                                                           '\t', 1e3, 1e6)},
+        {"UTF-16", testing::utf16(testing::twoColumnExport("E (mV)\tI (uA)", '\t', 1e3, 1e6), true, true)},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string file = dir.file("scan.txt");
+        testing::writeFile(file, c.text);
+        const testing::Call call = testing::runCommands({"import=" + file, "find-peak"});
+        ASSERT_EQ(call.status, kCliDone) << c.name << ": " << call.err;
+        const auto peaks = peaksIn(call.out);
+        ASSERT_EQ(peaks.size(), 2u) << c.name;
+        EXPECT_NEAR(peaks[0].first, 0.1, 1e-12) << c.name;
+        EXPECT_NEAR(peaks[0].second, 1e-5, 1e-17) << c.name;
+        EXPECT_NEAR(peaks[1].first, 0.04, 1e-12) << c.name;
+        EXPECT_NEAR(peaks[1].second, -1e-5, 1e-17) << c.name;
+    }
+
+    // A unit the reading does not know is refused, naming the column.
+    testing::writeFile(dir.file("kilo.txt"), testing::twoColumnExport("E (kV)\tI (A)", '\t', 1e-3, 1.0));
+    const testing::Call kilo = testing::runCommands({"import=" + dir.file("kilo.txt"), "find-peak"});
+    EXPECT_EQ(kilo.status, kCliRefused);
+    EXPECT_NE(kilo.err.find("gives column 1 \"E (kV)\" in a unit that is not V"), std::string::npos)
+        << kilo.err;
+    EXPECT_EQ(testing::countStarting(kilo.out, "Peak"), 0);
+}
+
+// Cycles numbered from 0 are chosen by their own numbers.
+TEST(MeasuredImport, OndrelSimTakesCycleZeroWhereTheFileCountsFromZero) {
+    TempDir dir;
+    const std::string file = dir.file("scan.txt");
+    testing::writeFile(file, testing::potentiostatExport(2, 201, -0.2, 0.4, 0.1, 1e-5, 0));
+    const testing::Call c = testing::runCommands({"columns=13,12", "cycle=0", "import=" + file, "find-peak"});
+    ASSERT_EQ(c.status, kCliDone) << c.err;
+    EXPECT_EQ(testing::countStarting(c.out, "Potential: column 13, current: column 12, cycle 0"), 1);
+    const auto peaks = peaksIn(c.out);
+    ASSERT_EQ(peaks.size(), 2u);
+    EXPECT_NEAR(peaks[0].second, 1e-5, 1e-17);  // cycle 0, not cycle 1's 1.1E-05
+}
+
 TEST(MeasuredImport, BadChoicesAreBadUsage) {
-    for (const char* arg : {"columns=13", "columns=,12", "cycle=0", "cycle=two", "current=positive"}) {
+    for (const char* arg : {"columns=13", "columns=,12", "cycle=-1", "cycle=two", "current=positive"}) {
         const testing::Call c = testing::runCommands({arg, "import=x.txt"});
         EXPECT_EQ(c.status, kCliBadUsage) << arg;
         EXPECT_NE(c.err.find(arg), std::string::npos) << c.err;
@@ -125,7 +192,8 @@ TEST(MeasuredImport, JunkIsRefusedWithNothingChanged) {
     d.files.answers.push_back(dir.file("junk.txt"));
     EXPECT_FALSE(importData(d.desk));
     ASSERT_EQ(d.messages.messages.size(), 1u);
-    EXPECT_NE(d.messages.messages[0].find("which is not a number"), std::string::npos) << d.messages.messages[0];
+    EXPECT_NE(d.messages.messages[0].find("which is not a number"), std::string::npos)
+        << d.messages.messages[0];
     EXPECT_TRUE(d.result.lines.empty());
     EXPECT_EQ(testing::firstDifference(d.state, before), "");
 }

@@ -11,6 +11,7 @@
 #include "support/curve_store.h"
 #include "support/fakes.h"
 #include "support/near.h"
+#include "support/potentiostat_export.h"
 
 namespace ondrel {
 namespace {
@@ -152,6 +153,16 @@ TEST(DataFiles, AFailedImportChangesNothing) {
                      "ELF\x02\x01\x00\x00 0.1 2\n",
                      14),
          "holds \"\\x7FELF\\x02\\x01\\x00\\x00\" on line 1, which is not a number."},
+        // Under a header, the reason is the table's, not the header's first word.
+        {"a not-a-number under a header", "nan.txt",
+         "Time (s)\tPotential (V)\tCurrent (A)\r\n0\t0.1\t1e-6\r\n1\tNaN\t2e-6\r\n2\t0.3\t3e-6\r\n",
+         "holds \"NaN\" in field 2 of line 3, which is not a number like the fields above it."},
+        {"UTF-16 that ends in half a character", "half.txt",
+         std::string("\xFF\xFE"
+                     "0\0.\0"
+                     "1\0 ",
+                     9),
+         "is UTF-16 text that ends in half a character."},
     };
     for (const auto& c : cases) {
         const std::string path = dir.file(c.file);
@@ -190,8 +201,7 @@ TEST(DataFiles, AHugeFileIsRefusedWithoutReadingItAll) {
     FakeTextOutput result;
     const Verdict v = importData(s, false, CurveSettings{}, TextImportChoices{}, nullptr, files, result);
     ASSERT_TRUE(v);
-    EXPECT_EQ(v->message,
-              "Import Data: \"" + path + "\" is larger than 8 MB, too large for a data file.");
+    EXPECT_EQ(v->message, "Import Data: \"" + path + "\" is larger than 8 MB, too large for a data file.");
     EXPECT_EQ(s.curveCount, 0);
 }
 
@@ -275,6 +285,74 @@ TEST(DataFiles, ALongerTwoColumnFileIsThinnedAndKeepsItsSign) {
     ASSERT_EQ(result.lines.size(), 4u);
     EXPECT_EQ(result.lines[1], "Potential: column 1, current: column 2");
     EXPECT_EQ(result.lines[2], "Thinned evenly from 2500 points to one in 2 ");
+}
+
+// Files in other encodings than UTF-8 are read as their text: UTF-16 with or without its
+// byte-order mark, and Latin-1 with its one-byte micro sign.
+TEST(DataFiles, UtfSixteenAndLatinOneFilesAreRead) {
+    const std::string dat = "0.1 1E-06\r\n0.2 2E-06\r\n0.3 3E-06\r\n";
+    const std::string export_ = "Potential (mV)\tCurrent (nA)\r\n100\t1000\r\n200\t2000\r\n300\t3000\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a data file in UTF-16 little endian", testing::utf16(dat, true, true)},
+        {"a data file in UTF-16 big endian", testing::utf16(dat, false, true)},
+        {"a text export in UTF-16 little endian", testing::utf16(export_, true, true)},
+        {"a text export in UTF-16 without its mark", testing::utf16(export_, true, false)},
+        {"a text export in Latin-1",
+         "E (V);I (\xB5"
+         "A)\r\n0.1;1\r\n0.2;2\r\n0.3;3\r\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        testing::writeFile(dir.file("f.txt"), c.bytes);
+        AppState s;
+        FakeFileDialogs files;
+        files.answers.push_back(dir.file("f.txt"));
+        FakeTextOutput result;
+        const Verdict v = importData(s, false, CurveSettings{}, TextImportChoices{}, nullptr, files, result);
+        ASSERT_FALSE(v) << c.name << ": " << v->message;
+        ASSERT_EQ(s.record(1).lastPoint, 3) << c.name;
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_TRUE(Near(s.X(i, 1), 0.1 * i, 1e-12)) << c.name << " point " << i;
+            EXPECT_TRUE(Near(s.Y(i, 1), 1e-6 * i, 1e-12)) << c.name << " point " << i;
+        }
+    }
+}
+
+// The sweep of a measured axis: its first sweep runs from the start to the first vertex the
+// potentials reach, also when the scan starts inside its window.
+TEST(DataFiles, AMeasuredSweepRunsToItsFirstVertex) {
+    struct Case {
+        const char* name;
+        std::vector<double> potentials;
+        double scanCycles;
+        int sweepPointCount;
+        double Eend;
+    };
+    const Case cases[] = {
+        {"from the lower vertex", {-0.2, -0.1, 0.0, 0.1, 0.2, 0.1, 0.0, -0.1, -0.2}, 1.0, 5, 0.2},
+        {"from the upper vertex", {0.2, 0.1, 0.0, 0.1, 0.2}, 1.0, 3, 0.0},
+        {"a single sweep", {0.1, 0.2, 0.3}, 0.5, 3, 0.3},
+        {"turning back less than half the way", {0.1, 0.2, 0.3, 0.4, 0.5, 0.4}, 0.5, 6, 0.5},
+        {"inside the window, up first",
+         {0.15, 0.25, 0.35, 0.4, 0.3, 0.1, -0.1, -0.2, 0.0, 0.15},
+         1.0,
+         4,
+         0.4},
+        {"inside the window, down first", {-0.05, -0.2, 0.1, 0.4, -0.05}, 1.0, 2, -0.2},
+    };
+    for (const Case& c : cases) {
+        CurveSettings settings;
+        takeSweepFrom(c.potentials, settings);
+        EXPECT_EQ(settings.scanCycles, c.scanCycles) << c.name;
+        EXPECT_EQ(settings.sweepPointCount, c.sweepPointCount) << c.name;
+        EXPECT_EQ(settings.Estart, c.potentials.front()) << c.name;
+        EXPECT_EQ(settings.Eend, c.Eend) << c.name;
+        EXPECT_EQ(settings.Estep, c.potentials[1] - c.potentials[0]) << c.name;
+    }
 }
 
 // A table of more than two numbers a line is never paired up across its columns: without a

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,7 @@ Verdict readAll(const std::string& text, const TextImportChoices& choices, Measu
     return readMeasurement(table, "f.txt", choices, curve);
 }
 
-TextImportChoices columns(const char* potential, const char* current, int cycle = 0) {
+TextImportChoices columns(const char* potential, const char* current, std::optional<int> cycle = {}) {
     TextImportChoices c;
     c.potentialColumn = potential;
     c.currentColumn = current;
@@ -41,13 +43,13 @@ TEST(TextImport, ReadsDelimitersHeadersUnitsAndDecimalCommas) {
         TextImportChoices choices;
         std::vector<double> potentials;  // V
         std::vector<double> currents;    // A, as the program shows them
-        int cycle;
+        std::optional<int> cycle;
     };
     const std::vector<double> up = {0.1, 0.2, 0.3};
     const std::vector<double> micro = {1e-6, 2e-6, 3e-6};
     const Case cases[] = {
-        {"tab", "E (V)\tI (A)\r\n0.1\t1e-6\r\n0.2\t2e-6\r\n0.3\t3e-6\r\n", {}, up, micro, 0},
-        {"comma", "Potential/V,Current/A\n0.1,1e-6\n0.2,2e-6\n0.3,3e-6\n", {}, up, micro, 0},
+        {"tab", "E (V)\tI (A)\r\n0.1\t1e-6\r\n0.2\t2e-6\r\n0.3\t3e-6\r\n", {}, up, micro, std::nullopt},
+        {"comma", "Potential/V,Current/A\n0.1,1e-6\n0.2,2e-6\n0.3,3e-6\n", {}, up, micro, std::nullopt},
         {"semicolon and decimal comma, mV and \xC2\xB5"
          "A",
          "Potential (mV);Current (\xC2\xB5"
@@ -55,25 +57,30 @@ TEST(TextImport, ReadsDelimitersHeadersUnitsAndDecimalCommas) {
          {},
          up,
          micro,
-         0},
-        {"blanks", "   E      I\n  0.1   1e-6\n  0.2   2e-6\n  0.3   3e-6\n", {}, up, micro, 0},
+         std::nullopt},
+        {"blanks", "   E      I\n  0.1   1e-6\n  0.2   2e-6\n  0.3   3e-6\n", {}, up, micro, std::nullopt},
         {"blanks within the names",
          "Potential (mV)  Current (\xC2\xB5"
          "A)\n100  1\n200  2\n300  3\n",
          {},
          up,
          micro,
-         0},
-        {"blanks and decimal comma without header", "0,1 1e-6\n0,2 2e-6\n0,3 3e-6\n", {}, up, micro, 0},
+         std::nullopt},
+        {"blanks and decimal comma without header",
+         "0,1 1e-6\n0,2 2e-6\n0,3 3e-6\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
         {"several header lines, nA, a delimiter ending each line",
          "Instrument: bench\tcell 2\r\nDate\t2026\r\nTime (s)\tWE(1).Potential (V)\tWE(1).Current (nA)\t\r\n"
          "0\t0.1\t1000\t\r\n1\t0.2\t2000\t\r\n2\t0.3\t3000\t\r\n",
          {},
          up,
          micro,
-         0},
+         std::nullopt},
         {"columns by number and by name", "a\tb\tc\n9\t0.1\t1e-6\n9\t0.2\t2e-6\n9\t0.3\t3e-6\n",
-         columns("B", "3"), up, micro, 0},
+         columns("B", "3"), up, micro, std::nullopt},
         {"two cycles, the last by default",
          "E/V\tI/A\tScan\n0.1\t1e-6\t1\n0.2\t2e-6\t1\n0.1\t5e-6\t2\n0.2\t6e-6\t2\n",
          {},
@@ -103,28 +110,162 @@ TEST(TextImport, ReadsDelimitersHeadersUnitsAndDecimalCommas) {
          {},
          {0.3, 0.2, 0.1},
          micro,
-         0},
+         std::nullopt},
         {"reduction sweep, cathodic positive",
          "E (V)\tI (A)\n0.3\t1e-6\n0.2\t2e-6\n0.1\t3e-6\n",
          signed_(CurrentSign::CathodicPositive),
          {0.3, 0.2, 0.1},
          micro,
-         0},
+         std::nullopt},
         {"oxidation sweep, cathodic positive: the anodic current shown positive",
          "E (V)\tI (A)\n0.1\t-1e-6\n0.2\t-2e-6\n0.3\t-3e-6\n", signed_(CurrentSign::CathodicPositive), up,
-         micro, 0},
+         micro, std::nullopt},
         {"reduction sweep taken as it is",
          "E (V)\tI (A)\n0.3\t1e-6\n0.2\t2e-6\n0.1\t3e-6\n",
          signed_(CurrentSign::AsIs),
          {0.3, 0.2, 0.1},
          micro,
-         0},
+         std::nullopt},
         {"reduction sweep without header: the program's own sign, as in a data file",
          "0.3;1e-6\n0.2;2e-6\n0.1;3e-6\n",
          {},
          {0.3, 0.2, 0.1},
          micro,
+         std::nullopt},
+
+        // Units written otherwise than in parentheses: none of them may be read as V and A.
+        {"units alone on the header line",
+         "V,\xC2\xB5"
+         "A\n0.1,1\n0.2,2\n0.3,3\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
+        {"units alone, the current first and in Greek mu",
+         "\xCE\xBC"
+         "A;mV\n1;100\n2;200\n3;300\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
+        {"a line of units under the names",
+         "Potential\tCurrent\nmV\tuA\n100\t1\n200\t2\n300\t3\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
+        {"a line of units in parentheses under the names",
+         "E,I\n(mV),(nA)\n100,1000\n200,2000\n300,3000\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
+        {"the unit after a comma",
+         "Potential, mV\tCurrent, uA\n100\t1\n200\t2\n300\t3\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
+        {"name and unit by turns, comma-delimited",
+         "Potential, mV,Current, uA\n100,1\n200,2\n300,3\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
+        {"name and unit by turns, blank-delimited",
+         "Potential mV Current uA\n100 1\n200 2\n300 3\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
+        {"the unit as the last word",
+         "Potential in mV\tCurrent in nA\n100\t1000\n200\t2000\n300\t3000\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
+        {"a reference electrode in the parentheses",
+         "Potential (V vs. Ag/AgCl)\tCurrent (A)\n0.1\t1e-6\n0.2\t2e-6\n0.3\t3e-6\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
+        {"a reference electrode after the unit",
+         "E/mV vs. SCE;I/\xC2\xB5"
+         "A\n100;1\n200;2\n300;3\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
+
+        // Fields that instruments write for a value they have not, and grouped digits.
+        {"a column of dots",
+         "E/V\tI/A\tFlag\n0.1\t1e-6\t.\n0.2\t2e-6\t...\n0.3\t3e-6\t.\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
+        {"dashes for a missing value",
+         "E/V\tI/A\tT\n0.1\t1e-6\t-\n0.2\t2e-6\t25\n0.3\t3e-6\t--\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
+        {"thousands separators with a decimal comma",
+         "E (mV);I (nA)\n100;1.000,0\n200;2.000\n300;3.000,00\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
+        {"thousands separators with a decimal point",
+         "E (mV)\tI (pA)\n100\t1,000,000\n200\t2,000,000.0\n300\t3,000,000\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
+        {"three digits after a comma are decimals where every line reads so",
+         "E (V)\tI (mA)\n0,1\t0,001\n0,2\t0,002\n0,3\t0,003\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
+
+        // Cycles as the file numbers them, from 0.
+        {"cycles from 0, cycle 0 chosen",
+         "E/V\tI/A\tCycle\n0.1\t1e-6\t0\n0.2\t2e-6\t0\n0.1\t5e-6\t1\n0.2\t6e-6\t1\n",
+         columns("", "", 0),
+         {0.1, 0.2},
+         {1e-6, 2e-6},
          0},
+        {"cycles from 0, the last by default",
+         "E/V\tI/A\tCycle\n0.1\t1e-6\t0\n0.2\t2e-6\t0\n0.1\t5e-6\t1\n0.2\t6e-6\t1\n",
+         {},
+         {0.1, 0.2},
+         {5e-6, 6e-6},
+         1},
+        {"cycle 1 of a file without cycles", "E (V)\tI (A)\n0.1\t1e-6\n0.2\t2e-6\n0.3\t3e-6\n",
+         columns("", "", 1), up, micro, std::nullopt},
+
+        // A scan that starts inside its window: its first sweep runs the way the potential first
+        // moves, not towards the farther vertex.
+        {"up first inside the window, anodic positive: as written",
+         "E (V)\tI (A)\n0.15\t1e-6\n0.3\t2e-6\n0.4\t3e-6\n0.1\t-1e-6\n-0.2\t-2e-6\n0.15\t-3e-6\n",
+         {},
+         {0.15, 0.3, 0.4, 0.1, -0.2, 0.15},
+         {1e-6, 2e-6, 3e-6, -1e-6, -2e-6, -3e-6},
+         std::nullopt},
+        {"up first inside the window, cathodic positive: negated",
+         "E (V)\tI (A)\n0.15\t-1e-6\n0.3\t-2e-6\n0.4\t-3e-6\n0.1\t1e-6\n-0.2\t2e-6\n0.15\t3e-6\n",
+         signed_(CurrentSign::CathodicPositive),
+         {0.15, 0.3, 0.4, 0.1, -0.2, 0.15},
+         {1e-6, 2e-6, 3e-6, -1e-6, -2e-6, -3e-6},
+         std::nullopt},
+        {"down first inside the window, anodic positive: negated",
+         "E (V)\tI (A)\n-0.05\t-1e-6\n-0.2\t-2e-6\n0.1\t1e-6\n0.4\t2e-6\n-0.05\t3e-6\n",
+         {},
+         {-0.05, -0.2, 0.1, 0.4, -0.05},
+         {1e-6, 2e-6, -1e-6, -2e-6, -3e-6},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         MeasuredCurve curve;
@@ -224,7 +365,15 @@ TEST(TextImport, RefusalsNameTheFileAndTheReason) {
         {"words among the rows",
          "E\tI\n0.1\t1e-6\n0.2\toverload\n0.3\t3e-6\n",
          {},
-         "holds \"0.2\\x09overload\" on line 3, which is not a row of numbers like the lines above it."},
+         "holds \"overload\" in field 2 of line 3, which is not a number like the fields above it."},
+        {"a not-a-number under a header",
+         "Time (s)\tPotential (V)\tCurrent (A)\n0\t0.1\t1e-6\n1\tNaN\t2e-6\n2\t0.3\t3e-6\n",
+         {},
+         "holds \"NaN\" in field 2 of line 3, which is not a number like the fields above it."},
+        {"a line of dots among the rows",
+         "E\tI\n0.1\t1e-6\n.\t.\n",
+         {},
+         "holds \".\\x09.\" on line 3, which is not a row of numbers like the lines above it."},
         {"a blank-delimited row one short",
          "E I\n0.1 1e-6\n0.2\n",
          {},
@@ -242,11 +391,31 @@ TEST(TextImport, RefusalsNameTheFileAndTheReason) {
         {"a column that is not there", "E (V)\tI (A)\n0.1\t1\n", columns("1", "Charge"),
          "has no column \"Charge\" for the current (it has 2 columns)."},
         {"a potential in seconds", "Time (s)\tI (A)\n0.1\t1\n", columns("1", "2"),
-         "gives column 1 \"Time (s)\" in a unit that is not V or mV, so it cannot be the potential."},
+         "gives column 1 \"Time (s)\" in a unit that is not V, mV or \xC2\xB5V, so it cannot be the "
+         "potential."},
+        {"a potential in kilovolts",
+         "E (kV)\tI (A)\n0.1\t1\n",
+         {},
+         "gives column 1 \"E (kV)\" in a unit that is not V, mV or \xC2\xB5V, so it cannot be the "
+         "potential."},
+        {"a current density",
+         "E (V)\tI (mA/cm2)\n0.1\t1\n",
+         {},
+         "gives column 2 \"I (mA/cm2)\" in a unit that is not A, mA, \xC2\xB5"
+         "A, nA or pA, so it cannot be the current."},
+        {"a reference electrode for the current", "E (V)\tI (V vs. SCE)\n0.1\t1\n", columns("1", "2"),
+         "gives column 2 \"I (V vs. SCE)\" in a unit that is not A, mA, \xC2\xB5"
+         "A, nA or pA, so it cannot be the current."},
+        {"units on a header line that gave no names", "E/mV I/uA extra\n100 1\n200 2\n", columns("1", "2"),
+         "names units on line 1 that its column names do not hold, so the unit of column 1 is not known; "
+         "name "
+         "each column with its unit, such as \"Potential (mV)\"."},
         {"one column for both", "E (V)\tI (A)\n0.1\t1\n", columns("1", "1"),
          "cannot give the potential and the current from one column (column 1 \"E (V)\")."},
         {"a cycle not in the file", twoCycles, columns("", "", 5),
          "has no cycle 5 in column 3 \"Scan\" (its cycles: 1, 2, 3)."},
+        {"cycle 0 where the cycles are numbered from 1", twoCycles, columns("", "", 0),
+         "has no cycle 0 in column 3 \"Scan\" (its cycles: 1, 2, 3)."},
         {"a cycle of empty fields", twoCycles, columns("", "", 3),
          "holds no potential and current in cycle 3."},
         {"a cycle without cycle column", "E (V)\tI (A)\n0.1\t1\n", columns("", "", 2),
@@ -292,8 +461,177 @@ TEST(TextImport, UnitsInTheColumnNames) {
         {"Time (s)", true, std::nullopt},
         {"Charge (C)", false, std::nullopt},
         {"Current (mV)", false, std::nullopt},
+        {"E (\xC2\xB5V)", true, 1e-6},
+        {"I (\xB5"
+         "A)",
+         false, 1e-6},  // the micro sign as the one Latin-1 byte
+        {"mV", true, 1e-3},
+        {"(nA)", false, 1e-9},
+        {"Potential, mV", true, 1e-3},
+        {"Current, uA", false, 1e-6},
+        {"Potential in mV", true, 1e-3},
+        {"Potential (V vs. Ag/AgCl)", true, 1.0},
+        {"Potential (mV versus RHE)", true, 1e-3},
+        {"E vs. Ag/AgCl (mV)", true, 1e-3},
+        {"E/V vs. SCE", true, 1.0},
+        {"E vs. SCE / mV", true, 1e-3},
+        {"Potential (V) vs. Ag/AgCl", true, 1.0},
+        {"E vs. Ag/AgCl", true, 1.0},  // no unit: as V
+        {"E (kV)", true, std::nullopt},
+        {"I (A/cm2)", false, std::nullopt},
+        {"Current (uA) vs. SCE", false, 1e-6},
+        {"Potential channel A", true, 1.0},  // a last word of V or A alone is part of the name
     };
     for (const Case& c : cases) EXPECT_EQ(unitScale(c.name, c.potential), c.scale) << c.name;
+}
+
+TEST(TextImport, UnitsOnALineOfTheirOwnJoinTheNames) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> names;
+        int unplacedUnitsLine;
+    };
+    const Case cases[] = {
+        {"units under the names",
+         "Potential\tCurrent\nmV\tuA\n100\t1\n",
+         {"Potential (mV)", "Current (uA)"},
+         0},
+        {"units in brackets under the names", "E;I\n[mV];[nA]\n100;1\n", {"E [mV]", "I [nA]"}, 0},
+        {"units and other short words under the names",
+         "Pt\tT\tVf\tIm\n#\ts\tV vs. Ref.\tA\n1\t0\t0.1\t1e-6\n",
+         {"Pt (#)", "T (s)", "Vf (V vs. Ref.)", "Im (A)"},
+         0},
+        {"units alone",
+         "V,\xC2\xB5"
+         "A\n0.1,1\n",
+         {"V",
+          "\xC2\xB5"
+          "A"},
+         0},
+        {"a name and its unit by turns",
+         "Potential, mV,Current, uA\n100,1\n",
+         {"Potential (mV)", "Current (uA)"},
+         0},
+        {"units that fit no column", "Data\nE/mV I/uA extra\n100 1\n", {}, 2},
+        {"units on the names line are placed", "E/mV I/uA\n100 1\n", {"E/mV", "I/uA"}, 0},
+    };
+    for (const Case& c : cases) {
+        TextTable table;
+        ASSERT_FALSE(readTextTable(c.text, "f.txt", table)) << c.name;
+        EXPECT_EQ(table.columnNames, c.names) << c.name;
+        EXPECT_EQ(table.unplacedUnitsLine, c.unplacedUnitsLine) << c.name;
+    }
+}
+
+// A cyclic scan in steps of `step` V from `start` to `first`, on to `second` and back to `start`,
+// with `noise` added point by point.
+std::vector<double> scanThrough(double start, double first, double second, double step,
+                                const std::function<double(std::size_t)>& noise) {
+    std::vector<double> e;
+    double at = start;
+    for (const double to : {first, second, start}) {
+        const double sign = to > at ? 1.0 : -1.0;
+        while ((to - at) * sign > 0.5 * step) {
+            e.push_back(at);
+            at += sign * step;
+        }
+    }
+    e.push_back(start);
+    for (std::size_t k = 0; k < e.size(); ++k) e[k] += noise(k);
+    return e;
+}
+
+TEST(TextImport, TheFirstSweepRunsTheWayThePotentialsFirstMove) {
+    const auto clean = [](std::size_t) { return 0.0; };
+    // Noise of +-0.5 mV on steps of 0.1 mV; the first point lies high and the second low, so the
+    // potentials first step down by 0.9 mV, though the scan goes up.
+    const auto noisy = [](std::size_t k) {
+        if (k == 0) return 0.5e-3;
+        if (k == 1) return -0.5e-3;
+        return 0.5e-3 * (static_cast<double>((k * 7919) % 101) / 50.0 - 1.0);
+    };
+    struct Case {
+        const char* name;
+        std::vector<double> potentials;
+        int direction;
+    };
+    const Case cases[] = {
+        {"from the lower vertex", scanThrough(-0.2, 0.4, -0.2, 0.005, clean), 1},
+        {"from the upper vertex", scanThrough(0.4, -0.2, 0.4, 0.005, clean), -1},
+        {"inside the window, up to the nearer vertex", scanThrough(0.15, 0.4, -0.2, 0.005, clean), 1},
+        {"inside the window, down to the nearer vertex", scanThrough(-0.05, -0.2, 0.4, 0.005, clean), -1},
+        {"inside the window, up, noisy", scanThrough(0.15, 0.2, 0.1, 0.0001, noisy), 1},
+        {"no movement", {0.1, 0.1, 0.1}, 0},
+        {"one point", {0.1}, 0},
+        {"two points", {0.1, 0.09}, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(firstMovement(c.potentials), c.direction) << c.name;
+}
+
+TEST(TextImport, FilesAreReadAsUtf8) {
+    const std::string ascii = "E (V)\tI (A)\r\n0.1\t1e-06\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"UTF-8 as it is",
+         "E (V)\tI (\xC2\xB5"
+         "A)\n",
+         "E (V)\tI (\xC2\xB5"
+         "A)\n"},
+        {"a UTF-8 byte-order mark dropped", "\xEF\xBB\xBF" + ascii, ascii},
+        {"UTF-16 little endian with its mark", testing::utf16(ascii, true, true), ascii},
+        {"UTF-16 big endian with its mark", testing::utf16(ascii, false, true), ascii},
+        {"UTF-16 little endian without a mark", testing::utf16(ascii, true, false), ascii},
+        {"UTF-16 big endian without a mark", testing::utf16(ascii, false, false), ascii},
+        {"UTF-16 beyond ASCII: micro sign and a surrogate pair",
+         std::string("\xFF\xFE"
+                     "I\0(\0\xB5\0A\0)\0 \0\x3D\xD8\x00\xDE",
+                     18),
+         "I(\xC2\xB5"
+         "A) \xF0\x9F\x98\x80"},
+        {"Latin-1 micro sign",
+         "I (\xB5"
+         "A)\n",
+         "I (\xC2\xB5"
+         "A)\n"},
+        {"Windows-1252 euro sign", "\x80\n", "\xE2\x82\xAC\n"},
+        {"control bytes left for the readings to refuse", std::string("\x89PNG\r\n\x1A\n\0", 9),
+         std::string("\x89PNG\r\n\x1A\n\0", 9)},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        const Verdict v = decodedText(c.bytes, "f.txt", text);
+        ASSERT_FALSE(v) << c.name << ": " << v->message;
+        EXPECT_EQ(text, c.text) << c.name;
+    }
+
+    struct Refused {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {"half a character at the end",
+         std::string("\xFF\xFE"
+                     "E\0 ",
+                     5),
+         "Import Data: \"f.txt\" is UTF-16 text that ends in half a character."},
+        {"a lone surrogate",
+         std::string("\xFF\xFE"
+                     "E\0\x3D\xD8 \0",
+                     8),
+         "Import Data: \"f.txt\" is UTF-16 text that holds half a character at byte 5."},
+    };
+    for (const Refused& r : refused) {
+        std::string text;
+        const Verdict v = decodedText(r.bytes, "f.txt", text);
+        ASSERT_TRUE(v) << r.name;
+        EXPECT_EQ(v->message, r.message) << r.name;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Any file text: the text-export reading either refuses or yields at most 2000 finite points,
-// whatever columns and cycle are asked for.
+// Any file's bytes: decoded and read as a text export, they are either refused or yield at most
+// 2000 finite points, whatever columns and cycle are asked for.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +9,9 @@
 #include "files/text_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::string text;
+    if (ondrel::decodedText(bytes, "fuzz.txt", text)) return 0;
     ondrel::TextTable table;
     if (ondrel::readTextTable(text, "fuzz.txt", table)) return 0;
     for (const auto& row : table.rows)

@@ -92,10 +92,28 @@ TEST(ImportDialog, AFileWithoutCyclesOrHeaderNamesHasNothingToChooseThere) {
     ASSERT_FALSE(readTextTable("0,1;1e-6\n0,2;2e-6\n", "two.csv", table));
     qt::ImportDialog dialog(previewOf(table, {}));
     EXPECT_FALSE(dialog.cycleBox()->isEnabled());
-    EXPECT_EQ(dialog.choices().cycle, 0);
+    EXPECT_FALSE(dialog.choices().cycle.has_value());  // no cycle to choose
     EXPECT_EQ(dialog.potentialBox()->currentText(), QStringLiteral("1: Column 1"));
     EXPECT_EQ(dialog.choices().sign, CurrentSign::AsIs);  // no header: the program's own sign
     EXPECT_TRUE(dialog.note()->isHidden());
+}
+
+// Cycles numbered from 0: the first is chosen as 0, never taken for "the last complete one".
+TEST(ImportDialog, CyclesAreChosenAsTheFileNumbersThem) {
+    TextTable table;
+    ASSERT_FALSE(readTextTable("E/V\tI/A\tCycle\n0.1\t1e-6\t0\n0.2\t2e-6\t0\n0.1\t5e-6\t1\n0.2\t6e-6\t1\n",
+                               "cycles.txt", table));
+    qt::ImportDialog dialog(previewOf(table, {}));
+    ASSERT_EQ(dialog.cycleBox()->count(), 2);
+    EXPECT_EQ(dialog.cycleBox()->currentText(), QStringLiteral("1 (2 points)"));  // the last complete
+    dialog.cycleBox()->setCurrentIndex(0);
+    EXPECT_EQ(dialog.cycleBox()->currentText(), QStringLiteral("0 (2 points)"));
+    const TextImportChoices chosen = dialog.choices();
+    EXPECT_EQ(chosen.cycle, 0);
+    MeasuredCurve curve;
+    ASSERT_FALSE(readMeasurement(table, "cycles.txt", chosen, curve));
+    EXPECT_EQ(curve.cycle, 0);
+    EXPECT_EQ(curve.currents, (std::vector<double>{1e-6, 2e-6}));
 }
 
 TEST(MainWindow, ATextExportIsShownBeforeItsImportAndACancelChangesNothing) {

@@ -263,9 +263,10 @@ Parsed importColumns(std::string_view value) {
         {}};
 }
 
+// cycle=N: as the file numbers its cycles, from 0 or from 1.
 Parsed importCycle(std::string_view value) {
-    const auto n = wholeNumber(value, 1, 32767);
-    if (!n) return bad("a cycle number from 1 is needed");
+    const auto n = wholeNumber(value, 0, 1000000);
+    if (!n) return bad("a cycle number as the file writes it (0 or more) is needed");
     return Parsed{[n = *n](Session& s) {
                       s.desk.importChoices.cycle = n;
                       return true;
@@ -397,7 +398,9 @@ const std::vector<CommandSpec>& commandTable() {
          "potential and current columns of a text export, each a number from 1 or a header name",
          importColumns},
         {"cycle", "N", "columns=13,12 cycle=1 import=scan.txt",
-         "cycle of a text export to import (until given: the last complete one)", importCycle},
+         "cycle of a text export to import, numbered as the file numbers them (until given: the last "
+         "complete one)",
+         importCycle},
         {"current", "anodic-positive|cathodic-positive|as-is", "columns=13,12 current=as-is import=scan.txt",
          "how a text export signs its current (until given: anodic positive, or as-is without a header)",
          importSign},

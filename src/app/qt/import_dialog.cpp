@@ -87,7 +87,8 @@ ImportDialog::ImportDialog(const TextPreview& preview, QWidget* parent)
                         c.number);
     if (preview.cycles.empty()) cycle_->addItem(QStringLiteral("the whole file"), 0);
     cycle_->setEnabled(!preview.cycles.empty());
-    cycle_->setCurrentIndex(std::max(0, cycle_->findData(preview.choices.cycle)));
+    cycle_->setCurrentIndex(preview.choices.cycle ? std::max(0, cycle_->findData(*preview.choices.cycle))
+                                                  : 0);
 
     sign_->setObjectName(QStringLiteral("currentSign"));
     sign_->addItem(QStringLiteral("Anodic current positive"), static_cast<int>(CurrentSign::AnodicPositive));
@@ -129,7 +130,7 @@ TextImportChoices ImportDialog::choices() const {
     if (potential_->currentIndex() >= 0)
         c.potentialColumn = std::to_string(potential_->currentData().toInt());
     if (current_->currentIndex() >= 0) c.currentColumn = std::to_string(current_->currentData().toInt());
-    c.cycle = cycle_->currentData().toInt();
+    if (cycle_->isEnabled()) c.cycle = cycle_->currentData().toInt();  // cycles may be numbered from 0
     c.sign = static_cast<CurrentSign>(sign_->currentData().toInt());
     return c;
 }
