@@ -163,6 +163,8 @@ std::variant<FitRequest, Refusal> fitRequest(Desk& desk, const FitChoice& choice
     request.dialog = desk.dialogs.experimental();
     request.parameters = choice.parameters;
     request.window = choice.window;
+    request.maxIterations = choice.maxIterations;
+    request.maxSeconds = choice.maxSeconds;
     const MechanismSettings mechanism = desk.dialogs.mechanism();
     if (s.curveCount < 1 || s.currentCurve < 1 ||
         s.record(s.currentCurve).lastPoint < s.record(s.currentCurve).firstPoint)
@@ -182,6 +184,21 @@ std::variant<FitRequest, Refusal> fitRequest(Desk& desk, const FitChoice& choice
     }
     if (auto refusal = checkFitRequest(request)) return *refusal;
     return request;
+}
+
+std::string fitLimitText(const FitRequest& request, const FitOutcome& outcome) {
+    switch (outcome.limit) {
+        case FitLimit::Iterations:
+            return ": stopped at the limit of " + std::to_string(request.maxIterations) +
+                   (request.maxIterations == 1 ? " iteration" : " iterations") +
+                   " with the best values so far";
+        case FitLimit::Seconds:
+            return ": stopped at the limit of " + formatBrief(request.maxSeconds) + " s (after " +
+                   formatBrief(outcome.seconds) + " s) with the best values so far";
+        case FitLimit::None:
+            break;
+    }
+    return {};
 }
 
 void showFit(Desk& desk, const FitRequest& request, const FitOutcome& outcome) {
@@ -205,9 +222,10 @@ void showFit(Desk& desk, const FitRequest& request, const FitOutcome& outcome) {
     for (const auto& c : outcome.correlations)
         out.printLine("Fit correlation " + c.first + " " + c.second + " = " + formatBrief(c.r));
     out.printLine("Fit RMS = " + formatBrief(outcome.rms));
-    out.printLine("Fit R2 = " + formatBrief(outcome.r2));
-    out.printLine("Fit points = " + std::to_string(outcome.points) + ", iterations = " +
-                  std::to_string(outcome.iterations) + (outcome.converged ? "" : ", not converged"));
+    out.printLine("Fit R2 = " + (outcome.r2 ? formatBrief(*outcome.r2) : std::string("not defined")));
+    out.printLine("Fit points = " + std::to_string(outcome.points) +
+                  ", iterations = " + std::to_string(outcome.iterations) +
+                  (outcome.converged ? "" : ", not converged") + fitLimitText(request, outcome));
 
     // Only the fitted fields change: anything else typed while the fit ran stays.
     ExperimentalSettings dialog = desk.dialogs.experimental();

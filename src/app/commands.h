@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -80,6 +81,8 @@ struct FitChoice {
     std::vector<FitParameter> parameters;
     bool allCurves = false;                           // every stored curve, else the current one
     std::optional<std::pair<double, double>> window;  // V
+    int maxIterations = kDefaultFitIterations;        // the fit ends with its best values after these
+    double maxSeconds = kDefaultFitSeconds;           // or after the iteration that passes this time
 };
 
 // The fit of the stored curves in three steps, so that a window can run the middle one off
@@ -90,6 +93,9 @@ struct FitChoice {
 // slots after the measured ones and plotted. A cancelled outcome changes nothing.
 std::variant<FitRequest, Refusal> fitRequest(Desk& desk, const FitChoice& choice);
 void showFit(Desk& desk, const FitRequest& request, const FitOutcome& outcome);
+// Where the fit ended at one of its limits, what its "Fit points" line adds to say so (": stopped
+// at the limit of ..."); empty otherwise.
+std::string fitLimitText(const FitRequest& request, const FitOutcome& outcome);
 // The three in a row, shown as one command (the refusals in the message box).
 bool fit(Desk& desk, const FitChoice& choice, const FitCallbacks& callbacks = {});
 

@@ -14,6 +14,7 @@
 #include "params/readers.h"
 #include "simulation/run.h"
 #include "state/printed_line.h"
+#include "state/shown_text.h"
 
 namespace ondrel {
 
@@ -163,6 +164,24 @@ constexpr std::size_t kMaxSweepPoints = kMaxPoints / 2 - 10;
 constexpr std::size_t kMaxSingleSweepPoints = kMaxPoints - 10;
 constexpr std::size_t kMinFitPoints = 5;
 
+// The second point (0-based) where potentials that set out in the direction `sign` turn back,
+// ignoring movements back smaller than `tolerance`; of equal potentials at a turn, the last.
+std::optional<std::size_t> secondTurn(const std::vector<double>& potentials, double sign, double tolerance) {
+    double direction = sign;
+    std::size_t extreme = 0;
+    int turns = 0;
+    for (std::size_t j = 1; j < potentials.size(); ++j) {
+        if (direction * (potentials[j] - potentials[extreme]) >= 0.0) {
+            extreme = j;
+        } else if (direction * (potentials[extreme] - potentials[j]) > tolerance) {
+            if (++turns == 2) return extreme;
+            direction = -direction;
+            extreme = j;
+        }
+    }
+    return std::nullopt;
+}
+
 // The cell's Ru and Cdl default to 0, "not there", which a logarithmic scale cannot start from:
 // a fit of them starts from values typical of a cell with a millimetre electrode instead.
 std::optional<double> typicalCellValue(const std::string& name) {
@@ -227,7 +246,8 @@ class ProgressReporter : public ceres::IterationCallback {
 public:
     explicit ProgressReporter(const FitCallbacks& callbacks) : callbacks_(callbacks) {}
     ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override {
-        if (callbacks_.progress) callbacks_.progress({summary.iteration, summary.cost});
+        if (callbacks_.progress)
+            callbacks_.progress({summary.iteration, summary.cost, summary.cumulative_time_in_seconds});
         if (callbacks_.cancelled && callbacks_.cancelled()) return ceres::SOLVER_ABORT;
         return ceres::SOLVER_CONTINUE;
     }
@@ -244,10 +264,16 @@ Verdict prepare(const FitRequest& request, std::vector<Prepared>& params, std::v
         return refuse(
             "Fit: nothing to fit; choose at least one parameter (Eze1, ks1, alph1, D1, C1, kf1, Keq1, Cdl, "
             "Ru, ARE ...).");
+    if (request.maxIterations < 1)
+        return refuse("Fit: the iteration limit " + std::to_string(request.maxIterations) +
+                      " must be at least 1.");
+    if (!(request.maxSeconds > 0.0) || !std::isfinite(request.maxSeconds))
+        return refuse("Fit: the time limit " + formatBrief(request.maxSeconds) +
+                      " s must be a number greater than 0.");
 
     for (const auto& p : request.parameters) {
         const ParameterRow* row = findRow(p.name);
-        if (!row) return refuse("Fit: \"" + p.name + "\" is not a parameter that can be fitted.");
+        if (!row) return refuse("Fit: " + quotedText(p.name) + " is not a parameter that can be fitted.");
         for (const auto& q : params)
             if (q.row == row) return refuse("Fit " + p.name + ": named twice.");
         for (const auto& t : request.targets)
@@ -272,6 +298,17 @@ Verdict prepare(const FitRequest& request, std::vector<Prepared>& params, std::v
                           formatBrief(start) +
                           " must be greater than 0, as it is fitted on a logarithmic scale.");
         const auto [defLo, defHi] = defaultFitBounds(p.name, start);
+        // Bounds the user did not type are no fault of theirs: a start so far out that its
+        // default bounds leave the range of a number, or round to the start itself, is.
+        const bool defaultLowBad =
+            !p.lower && (!std::isfinite(defLo) || (row->logarithmic && !(defLo > 0.0)));
+        const bool defaultHighBad = !p.upper && !std::isfinite(defHi);
+        const bool defaultsCollapse = !p.lower && !p.upper && !(defLo < defHi);
+        if (defaultLowBad || defaultHighBad || defaultsCollapse)
+            return refuse("Fit " + p.name + " (" + row->label + "): the starting value " +
+                          formatBrief(start) +
+                          " lies too far out to fit from within default bounds; type a starting value "
+                          "nearer the expected one, or bounds.");
         const double lo = p.lower.value_or(defLo);
         const double hi = p.upper.value_or(defHi);
         if (!std::isfinite(lo) || !std::isfinite(hi))
@@ -319,6 +356,18 @@ Verdict prepare(const FitRequest& request, std::vector<Prepared>& params, std::v
     };
     if (std::none_of(plans.begin(), plans.end(), hasCurrent))
         return refuse("Fit: every measured current is 0; there is nothing to fit to.");
+    // A current that does not change (beyond the rounding of its last digits) has nothing to
+    // fit to either, and no R2 to judge a fit by.
+    double lowI = std::numeric_limits<double>::infinity();
+    double highI = -lowI;
+    for (const auto& plan : plans)
+        for (std::size_t j : plan.points) {
+            lowI = std::min(lowI, plan.target->currents[j]);
+            highI = std::max(highI, plan.target->currents[j]);
+        }
+    if (highI - lowI <= 1e-12 * std::max(std::fabs(lowI), std::fabs(highI)))
+        return refuse("Fit: every measured current is " + formatBrief(highI) +
+                      " A; a current that does not change has nothing to fit to.");
     if (total <= params.size())
         return refuse("Fit: " + std::to_string(total) + " points cannot fix " +
                       std::to_string(params.size()) + " parameters; fit fewer parameters or more points.");
@@ -455,6 +504,15 @@ std::variant<MeasuredSweep, Refusal> measuredSweep(const FitTarget& t) {
                                  formatBrief(sweep.start) + " V (at point " + std::to_string(j + 1) +
                                  "); a cyclic scan is simulated back to its start and no further.");
     }
+    // A second cycle (two files joined, or an instrument's record of several) turns back towards
+    // the vertex a second time. Wiggles of measured potentials smaller than two steps, or than
+    // a fiftieth of the range, are no turns.
+    const double tolerance = std::max(2.0 * range / static_cast<double>(sweep.vertexIndex), 0.02 * range);
+    if (const auto second = secondTurn(t.potentials, sign, tolerance))
+        return refusalOf("Fit: the potentials of " + t.name + " start a second cycle at point " +
+                         std::to_string(*second + 1) + " (" + formatBrief(t.potentials[*second]) +
+                         " V), where they turn back towards their vertex; one cycle is simulated, from "
+                         "the start to one vertex and back, so fit one cycle at a time.");
     return sweep;
 }
 
@@ -485,14 +543,15 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
     // Residuals in units of the largest measured current, so that the solver's tolerances
     // mean the same for nanoamperes and milliamperes.
     double scale = 0.0;
-    double sum = 0.0;
+    double sum = 0.0;  // of the currents in units of `scale`
     std::size_t m = 0;
     for (const auto& plan : plans)
         for (std::size_t j : plan.points) {
             scale = std::max(scale, std::fabs(plan.target->currents[j]));
-            sum += plan.target->currents[j];
             ++m;
         }
+    for (const auto& plan : plans)
+        for (std::size_t j : plan.points) sum += plan.target->currents[j] / scale;
     const auto P = static_cast<int>(params.size());
 
     std::vector<double> x;
@@ -518,6 +577,7 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
     ceres::Solver::Options options;
     options.linear_solver_type = ceres::DENSE_QR;
     options.max_num_iterations = request.maxIterations;
+    options.max_solver_time_in_seconds = request.maxSeconds;
     options.function_tolerance = 1e-10;
     options.parameter_tolerance = 1e-10;
     options.num_threads = 1;
@@ -535,6 +595,15 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
         return refusalOf("Fit: the solver could not start: " + summary.message);
     outcome.converged = summary.termination_type == ceres::CONVERGENCE;
     outcome.iterations = static_cast<int>(summary.iterations.size()) - 1;
+    outcome.seconds = summary.iterations.empty() ? 0.0 : summary.iterations.back().cumulative_time_in_seconds;
+    // The solver ends without convergence only at one of the limits, which it checks after each
+    // iteration in this order; it keeps the best values found by then.
+    if (summary.termination_type == ceres::NO_CONVERGENCE) {
+        if (outcome.seconds >= request.maxSeconds)
+            outcome.limit = FitLimit::Seconds;
+        else if (outcome.iterations >= request.maxIterations)
+            outcome.limit = FitLimit::Iterations;
+    }
 
     // Residuals and Jacobian at the optimum (in the fitted scales: log10 for the logarithmic ones).
     double cost = 0.0;
@@ -617,10 +686,12 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
         const double lo = toInternal(p, p.lower);
         const double hi = toInternal(p, p.upper);
         const double xi = x[static_cast<std::size_t>(i)];
-        f.atLowerBound = xi - lo <= 1e-6 * (hi - lo);
-        f.atBound = f.atLowerBound || hi - xi <= 1e-6 * (hi - lo);
+        // Half the width, which stays a number for bounds near the largest ones.
+        const double halfWidth = 0.5 * hi - 0.5 * lo;
+        f.atLowerBound = xi - lo <= 2e-6 * halfWidth;
+        f.atBound = f.atLowerBound || hi - xi <= 2e-6 * halfWidth;
         // Known to within a factor of ten at best, or to no better than half its allowed range.
-        const double limit = p.row->logarithmic ? 1.0 : 0.5 * (hi - lo);
+        const double limit = p.row->logarithmic ? 1.0 : halfWidth;
         if (sigmaInternal > limit) undetermined[static_cast<std::size_t>(i)] = true;
         f.notDetermined = undetermined[static_cast<std::size_t>(i)];
         f.sigma = f.notDetermined
@@ -638,14 +709,17 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
                                                 params[static_cast<std::size_t>(j)].row->name, r});
         }
 
+    // R2 in the units of the residuals, which keep currents near the largest numbers in range.
     const double mean = sum / static_cast<double>(m);
     double sst = 0.0;
     for (const auto& plan : plans)
-        for (std::size_t j : plan.points)
-            sst += (plan.target->currents[j] - mean) * (plan.target->currents[j] - mean);
+        for (std::size_t j : plan.points) {
+            const double d = plan.target->currents[j] / scale - mean;
+            sst += d * d;
+        }
     outcome.points = static_cast<int>(m);
     outcome.rms = scale * std::sqrt(ssr / static_cast<double>(m));
-    outcome.r2 = sst > 0.0 ? 1.0 - ssr * scale * scale / sst : 0.0;
+    if (sst > 0.0 && std::isfinite(sst) && std::isfinite(ssr)) outcome.r2 = 1.0 - ssr / sst;
 
     const auto work = std::make_unique<AppState>();
     for (const auto& plan : plans) {

@@ -13,6 +13,10 @@
 
 namespace ondrel {
 
+// The limits of a fit unless the user gives others.
+inline constexpr int kDefaultFitIterations = 200;
+inline constexpr double kDefaultFitSeconds = 600.0;
+
 // A measured curve and the settings to simulate it under. The potentials are taken as
 // measured (any spacing); the sweep to simulate (start, vertex, end, step) follows from them.
 struct FitTarget {
@@ -39,7 +43,9 @@ struct FitRequest {
     std::vector<FitParameter> parameters;
     std::vector<FitTarget> targets;
     std::optional<std::pair<double, double>> window;  // only points between these potentials (V) count
-    int maxIterations = 100;
+    // The fit ends with its best values so far after the iteration that reaches either limit.
+    int maxIterations = kDefaultFitIterations;
+    double maxSeconds = kDefaultFitSeconds;  // of the solver's own time, from its start
 };
 
 // What a parameter's name stands for: its scale and its default bounds.
@@ -66,7 +72,8 @@ std::pair<double, double> defaultFitBounds(const std::string& name, double start
 // `cancelled` answers true.
 struct FitProgress {
     int iteration = 0;
-    double cost = 0.0;  // half the sum of squared residuals, in units of the largest measured current
+    double cost = 0.0;     // half the sum of squared residuals, in units of the largest measured current
+    double seconds = 0.0;  // since the solver started
 };
 struct FitCallbacks {
     std::function<void(const FitProgress&)> progress;
@@ -87,14 +94,19 @@ struct FitCorrelation {
     double r = 0.0;
 };
 
+// Why a fit that did not converge ended, where it was one of its limits.
+enum class FitLimit { None, Iterations, Seconds };
+
 struct FitOutcome {
     bool cancelled = false;
     bool converged = false;
+    FitLimit limit = FitLimit::None;  // the values are the best found when the limit was reached
     int iterations = 0;
+    double seconds = 0.0;  // the solver's time
     std::vector<FittedParameter> parameters;
     std::vector<FitCorrelation> correlations;  // |r| above 0.95
     double rms = 0.0;                          // A, over the points that entered the fit
-    double r2 = 0.0;
+    std::optional<double> r2;                  // empty where not defined: the measured currents do not vary
     int points = 0;
     ExperimentalSettings dialog;  // the request's dialog with the fitted values written in
     // The simulated current at every measured potential of each target, in the targets' order.

@@ -1,7 +1,10 @@
 // ondrel-sim fit: a measured curve fitted from a data file, its printed lines, refusals and usage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,12 +86,85 @@ TEST(CliFit, RefusalsEndWithStatusOneNamingTheField) {
 }
 
 TEST(CliFit, MalformedFitArgumentsAreBadUsage) {
-    for (const char* arg : {"fit=Estep", "fit=ks1:1", "fit=ks1:a:b", "fit=Eze1,,ks1", "fit-curves=some",
-                            "fit-window=0.1", "fit-window=a:b"}) {
+    for (const char* arg :
+         {"fit=Estep", "fit=ks1:1", "fit=ks1:a:b", "fit=Eze1,,ks1", "fit-curves=some", "fit-window=0.1",
+          "fit-window=a:b", "fit-max-iterations=0", "fit-max-iterations=2.5", "fit-max-iterations=many",
+          "fit-max-seconds=0", "fit-max-seconds=-1", "fit-max-seconds=nan", "fit-max-seconds=inf"}) {
         const Call c = run({"simulate", arg});
         EXPECT_EQ(c.status, kCliBadUsage) << arg;
         EXPECT_TRUE(c.out.empty()) << arg;
     }
+}
+
+// Typed text is shown with its control bytes escaped, each time a message repeats it: an escape
+// sequence in a parameter name must not clear the terminal.
+TEST(CliFit, TypedControlBytesAreShownEscaped) {
+    for (const char* arg : {"fit=Eze1,\x1b[2J", "fit=\x1b[2J:0:1", "fit-curves=\x1b[2J"}) {
+        const Call c = run({"simulate", arg});
+        EXPECT_EQ(c.status, kCliBadUsage) << c.err;
+        EXPECT_EQ(c.err.find('\x1b'), std::string::npos) << c.err;
+        // The argument, then the value it refuses.
+        EXPECT_GE(std::count(c.err.begin(), c.err.end(), '\\'), 2) << c.err;
+    }
+}
+
+// One cycle written twice into one file: refused before any fit, naming where the second starts.
+TEST(CliFit, ACurveOfTwoCyclesIsRefusedNamingTheSecond) {
+    TempDir dir;
+    const std::string one = dir.file("one.DAT");
+    const Call made = run({"scan=cyclic", "Estep=0.02", "simulate", "export=" + one});
+    ASSERT_EQ(made.status, kCliDone) << made.err;
+    std::string text;
+    {
+        std::ifstream in(one);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string two = dir.file("two.DAT");
+    std::ofstream(two) << text << text;
+
+    const Call single = run({"scan=cyclic", "import=" + one, "Eze1=0.01", "fit=Eze1"});
+    EXPECT_EQ(single.status, kCliDone) << single.err;
+    const Call c = run({"scan=cyclic", "import=" + two, "Eze1=0.01", "fit=Eze1"});
+    EXPECT_EQ(c.status, kCliRefused);
+    // 31 points out and 31 back: the second cycle starts at point 63, at the start potential.
+    EXPECT_NE(c.err.find("second cycle at point 63 (-0.3 V)"), std::string::npos) << c.err;
+    EXPECT_EQ(testing::countStarting(c.out, "Fit "), 0);
+}
+
+// Every iteration prints a progress line on standard error; a fit that reaches its limit keeps
+// its best values, says so, lets the later commands run and ends the call with status 3.
+TEST(CliFit, LimitsEndTheFitWithItsBestValuesAndSaySo) {
+    const Call limited =
+        run({"Eze1=0.02", "simulate", "Eze1=0", "fit-max-iterations=1", "fit=Eze1", "find-peak"});
+    EXPECT_EQ(limited.status, kCliFitUnfinished) << limited.err;
+    EXPECT_EQ(
+        testing::countStarting(limited.out,
+                               "Fit points = 121, iterations = 1, not converged: stopped at the limit of 1 "
+                               "iteration with the best values so far"),
+        1);
+    EXPECT_EQ(testing::countStarting(limited.out, "Fit of curve 1 stored as curve 2"), 1);
+    EXPECT_GT(testing::countStarting(limited.out, "Curve  2 :"), 0);  // find-peak ran after it
+    for (const char* line : {"Fit iteration 0: cost ", "Fit iteration 1: cost "})
+        EXPECT_NE(limited.err.find(line), std::string::npos) << limited.err;
+    EXPECT_EQ(limited.err.find("Fit iteration 2:"), std::string::npos) << limited.err;
+
+    const Call timed = run({"Eze1=0.02", "simulate", "Eze1=0", "fit-max-seconds=1e-9", "fit=Eze1"});
+    EXPECT_EQ(timed.status, kCliFitUnfinished) << timed.err;
+    EXPECT_EQ(testing::countStarting(timed.out,
+                                     "Fit points = 121, iterations = 0, not converged: stopped at "
+                                     "the limit of 1e-09 s"),
+              1);
+
+    // Within the limits: no word of them, and status 0.
+    const Call free = run({"Eze1=0.02", "simulate", "Eze1=0", "fit=Eze1"});
+    EXPECT_EQ(free.status, kCliDone) << free.err;
+    EXPECT_EQ(testing::countStarting(free.out, "Fit points = 121, iterations = "), 1);
+    for (const auto& line : free.out) EXPECT_EQ(line.find("limit"), std::string::npos) << line;
+    EXPECT_NE(free.err.find("Fit iteration 0: cost "), std::string::npos) << free.err;
+    // A refusal later in the call still ends it with status 1.
+    const Call refusedLater =
+        run({"Eze1=0.02", "simulate", "Eze1=0", "fit-max-iterations=1", "fit=Eze1", "fit=kf1"});
+    EXPECT_EQ(refusedLater.status, kCliRefused);
 }
 
 TEST(CliFit, TheWholeSeriesSharesTheFittedParameters) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,45 @@ TEST(Commands, FileFailuresAreShownAndCancelsAreSilent) {
     EXPECT_TRUE(exportData(d.desk));
     EXPECT_EQ(d.messages.messages.size(), 2u);
     EXPECT_EQ(dir.entries(), 0u);
+}
+
+// The closing lines of a fit: an R2 that is not defined is not printed as a number, and a fit
+// that reached a limit says which, with its best values.
+TEST(Commands, FitLinesSayWhatTheFitCouldNotTell) {
+    struct Case {
+        FitLimit limit;
+        std::optional<double> r2;
+        const char* r2Line;
+        const char* pointsLine;
+    };
+    const Case cases[] = {
+        {FitLimit::None, 0.5, "Fit R2 = 0.5", "Fit points = 40, iterations = 12"},
+        {FitLimit::None, std::nullopt, "Fit R2 = not defined", "Fit points = 40, iterations = 12"},
+        {FitLimit::Iterations, 0.5, "Fit R2 = 0.5",
+         "Fit points = 40, iterations = 12, not converged: stopped at the limit of 12 iterations with the "
+         "best "
+         "values so far"},
+        {FitLimit::Seconds, 0.5, "Fit R2 = 0.5",
+         "Fit points = 40, iterations = 12, not converged: stopped at the limit of 30 s (after 31.5 s) with "
+         "the "
+         "best values so far"},
+    };
+    for (const auto& c : cases) {
+        FakeDesk d;
+        FitRequest request;
+        request.maxIterations = 12;
+        request.maxSeconds = 30.0;
+        FitOutcome outcome;
+        outcome.converged = c.limit == FitLimit::None;
+        outcome.limit = c.limit;
+        outcome.iterations = 12;
+        outcome.seconds = 31.5;
+        outcome.points = 40;
+        outcome.r2 = c.r2;
+        showFit(d.desk, request, outcome);
+        EXPECT_EQ(std::count(d.result.lines.begin(), d.result.lines.end(), c.r2Line), 1) << c.r2Line;
+        EXPECT_EQ(std::count(d.result.lines.begin(), d.result.lines.end(), c.pointsLine), 1) << c.pointsLine;
+    }
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ TEST(FitRecovery, QuasiReversibleEzeroKsAlphaWithinTwoSigma) {
     EXPECT_LT(parameter(o, "Eze1").sigma, 0.005);
     EXPECT_LT(parameter(o, "ks1").sigma, 0.002);
     EXPECT_LT(parameter(o, "alph1").sigma, 0.05);
-    EXPECT_GT(o.r2, 0.99);
+    ASSERT_TRUE(o.r2.has_value());
+    EXPECT_GT(*o.r2, 0.99);
 }
 
 TEST(FitRecovery, DiffusionAndKsFromThreeScanRatesAtOnce) {
@@ -352,6 +353,73 @@ TEST(MeasuredSweeps, FineSpacingIsSimulatedAsFineAsARunHolds) {
     EXPECT_DOUBLE_EQ(sweepOf(1501, false, LsvEngine::Explicit), 0.6 / 989);
 }
 
+// Potentials of several cycles: the point where the second one starts is named; the small
+// wiggles of measured potentials are no second cycle.
+struct CyclesCase {
+    const char* name;
+    std::vector<double> potentials;
+    std::size_t secondCycle;  // 1-based; 0: one cycle
+};
+
+std::vector<double> ramp(double from, double to, int steps) {
+    std::vector<double> e;
+    for (int i = 0; i <= steps; ++i) e.push_back(from + (to - from) * i / steps);
+    return e;
+}
+
+std::vector<double> joined(std::initializer_list<std::vector<double>> parts) {
+    std::vector<double> e;
+    for (const auto& p : parts) e.insert(e.end(), p.begin(), p.end());
+    return e;
+}
+
+// A cycle from 0 to 0.5 V and back in 10 mV steps, measured with an error of up to ±8 mV.
+std::vector<double> wigglingCycle() {
+    std::vector<double> e = joined({ramp(0.0, 0.5, 50), ramp(0.49, 0.0, 49)});
+    for (std::size_t j = 1; j + 1 < e.size(); ++j) e[j] += (j % 2 ? 0.008 : -0.008);
+    return e;
+}
+
+class MeasuredCycles : public ::testing::TestWithParam<CyclesCase> {};
+
+TEST_P(MeasuredCycles, ASecondCycleIsRefusedWhereItStarts) {
+    const CyclesCase& c = GetParam();
+    FitTarget t{"curve 1", c.potentials, std::vector<double>(c.potentials.size(), 1e-6), {}, {}};
+    const auto sweep = measuredSweep(t);
+    if (c.secondCycle == 0) {
+        EXPECT_TRUE(std::holds_alternative<MeasuredSweep>(sweep)) << std::get<Refusal>(sweep).message;
+        return;
+    }
+    ASSERT_TRUE(std::holds_alternative<Refusal>(sweep));
+    const std::string& message = std::get<Refusal>(sweep).message;
+    EXPECT_NE(message.find("second cycle at point " + std::to_string(c.secondCycle) + " ("),
+              std::string::npos)
+        << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MeasuredCycles,
+    ::testing::Values(
+        // One file's cycle written twice: the second starts where the first ended, at 0 V.
+        CyclesCase{"TwoEqualCycles",
+                   joined({ramp(0.0, 0.5, 50), ramp(0.5, 0.0, 50), ramp(0.0, 0.5, 50), ramp(0.5, 0.0, 50)}),
+                   103},
+        // An instrument's record: the return ends a step short, the next cycle runs on from it.
+        CyclesCase{"ThreeCyclesRunOn",
+                   joined({ramp(-0.2, 0.3, 25), ramp(0.28, -0.2, 24), ramp(-0.18, 0.3, 24),
+                           ramp(0.28, -0.2, 24), ramp(-0.18, 0.3, 24)}),
+                   51},
+        // The second cycle reaches farther than the first: its vertex is the curve's extreme.
+        CyclesCase{"SecondCycleWider", joined({ramp(0.0, 0.4, 40), ramp(0.39, 0.0, 39), ramp(0.01, 0.5, 49)}),
+                   81},
+        // A second cycle cut short after three points still counts.
+        CyclesCase{"SecondCycleCutShort",
+                   joined({ramp(0.0, 0.5, 50), ramp(0.5, 0.0, 50), ramp(0.02, 0.06, 2)}), 102},
+        CyclesCase{"OneCycle", joined({ramp(0.0, 0.5, 50), ramp(0.5, 0.0, 50)}), 0},
+        CyclesCase{"OneWigglingCycle", wigglingCycle(), 0},
+        CyclesCase{"SingleSweep", ramp(0.3, -0.3, 60), 0}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 TEST(MeasuredSweeps, UnevenPotentialsAreInterpolatedOnTheRightBranch) {
     // The program's cyclic curve, then resampled at potentials between its own points: the
     // simulation along the measured sweep must match on both branches.
@@ -453,6 +521,49 @@ INSTANTIATE_TEST_SUITE_P(
             "NoCurrentAtAll",
             [](FitRequest& r) { std::fill(r.targets[0].currents.begin(), r.targets[0].currents.end(), 0.0); },
             "every measured current is 0"},
+        // A constant current has no variance: nothing to fit, and no R2.
+        RefusalCase{"ConstantCurrent",
+                    [](FitRequest& r) {
+                        std::fill(r.targets[0].currents.begin(), r.targets[0].currents.end(), 1e-6);
+                    },
+                    "every measured current is 1e-06 A"},
+        // ... nor one whose only changes are the rounding of its last digit.
+        RefusalCase{"ConstantButForRounding",
+                    [](FitRequest& r) {
+                        std::fill(r.targets[0].currents.begin(), r.targets[0].currents.end(), 1e-6);
+                        r.targets[0].currents[5] = std::nextafter(1e-6, 1.0);
+                    },
+                    "does not change"},
+        // Default bounds of a start near the largest numbers, or of one that rounds to 0: the
+        // start is at fault, not bounds the user never typed.
+        RefusalCase{"StartBeyondTheDefaultBoundsLinear", [](FitRequest& r) { r.parameters[0].start = 1e300; },
+                    "starting value 1e+300 lies too far out"},
+        RefusalCase{"StartBeyondTheDefaultBoundsLogarithmic",
+                    [](FitRequest& r) {
+                        r.parameters[0] = {"ks1", 1e305, {}, {}};
+                    },
+                    "starting value 1e+305 lies too far out"},
+        RefusalCase{"StartBelowTheDefaultBoundsLogarithmic",
+                    [](FitRequest& r) {
+                        r.parameters[0] = {"ks1", 1e-320, {}, {}};
+                    },
+                    "lies too far out"},
+        RefusalCase{"NoIterations", [](FitRequest& r) { r.maxIterations = 0; }, "iteration limit 0"},
+        RefusalCase{"NoTime", [](FitRequest& r) { r.maxSeconds = 0.0; }, "time limit 0 s"},
+        RefusalCase{"TimeNotANumber",
+                    [](FitRequest& r) { r.maxSeconds = std::numeric_limits<double>::quiet_NaN(); },
+                    "time limit"},
+        RefusalCase{"TwoCycles",
+                    [](FitRequest& r) {
+                        auto& target = r.targets[0];
+                        const std::vector<double> e = target.potentials;
+                        for (auto it = e.rbegin(); it != e.rend(); ++it) target.potentials.push_back(*it);
+                        const std::vector<double> cycle = target.potentials;
+                        target.potentials.insert(target.potentials.end(), cycle.begin(), cycle.end());
+                        target.currents.assign(target.potentials.size(), 1e-6);
+                        target.currents[3] = 2e-6;
+                    },
+                    "second cycle at point 243 (-0.3 V)"},
         // -0.3 up to 0.3, then back down beyond the start.
         RefusalCase{"ReturnBeyondTheStart",
                     [](FitRequest& r) {
@@ -472,6 +583,92 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "first run away from their vertex"}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// The default single sweep (121 points) of E° 0.02 V without noise, E° fitted from 0.
+FitRequest quickFit() {
+    ExperimentalSettings truth;
+    truth.Eze[1] = "0.02";
+    FitRequest request;
+    request.targets = {synthetic(truth, {}, 0.0, 1)};
+    request.targets[0].experimental.Eze[1] = "0";
+    request.dialog = request.targets[0].experimental;
+    request.parameters = {{"Eze1", {}, {}, {}}};
+    return request;
+}
+
+TEST(FitLimits, TheIterationLimitEndsTheFitWithItsBestValuesSoFar) {
+    FitRequest request = quickFit();
+    const FitOutcome free = mustFit(fitCurves(request));
+    ASSERT_TRUE(free.converged);
+    EXPECT_EQ(free.limit, FitLimit::None);
+    ASSERT_GT(free.iterations, 2);
+
+    request.maxIterations = 2;
+    std::vector<FitProgress> reports;
+    FitCallbacks callbacks;
+    callbacks.progress = [&reports](const FitProgress& p) { reports.push_back(p); };
+    const FitOutcome o = mustFit(fitCurves(request, callbacks));
+    EXPECT_FALSE(o.converged);
+    EXPECT_EQ(o.limit, FitLimit::Iterations);
+    EXPECT_EQ(o.iterations, 2);
+    ASSERT_EQ(reports.size(), 3u);
+    for (std::size_t k = 1; k < reports.size(); ++k) EXPECT_GE(reports[k].seconds, reports[k - 1].seconds);
+    EXPECT_GE(reports[0].seconds, 0.0);
+    // The values kept are those of the lowest cost reported: cost = m (RMS / largest current)² / 2.
+    double largest = 0.0;
+    for (double i : request.targets[0].currents) largest = std::fmax(largest, std::fabs(i));
+    const double cost = 0.5 * o.points * (o.rms / largest) * (o.rms / largest);
+    double lowest = reports[0].cost;
+    for (const auto& r : reports) lowest = std::fmin(lowest, r.cost);
+    EXPECT_TRUE(Near(cost, lowest, 1e-6));
+    EXPECT_LT(lowest, reports[0].cost);
+    ASSERT_EQ(o.parameters.size(), 1u);
+    EXPECT_NE(o.parameters[0].value, 0.0);
+    EXPECT_EQ(o.fittedCurrents.size(), 1u);
+}
+
+TEST(FitLimits, TheTimeLimitEndsTheFitAfterTheIterationThatPassesIt) {
+    FitRequest request = quickFit();
+    request.maxSeconds = 1e-9;  // passed before the first iteration ends
+    const FitOutcome o = mustFit(fitCurves(request));
+    EXPECT_FALSE(o.converged);
+    EXPECT_EQ(o.limit, FitLimit::Seconds);
+    EXPECT_EQ(o.iterations, 0);
+    EXPECT_GE(o.seconds, 1e-9);
+    ASSERT_EQ(o.parameters.size(), 1u);
+    EXPECT_EQ(o.parameters[0].value, 0.0);  // the start is the best so far
+}
+
+// Measured currents near the largest numbers: R2 of residuals that stay in range. The fitted
+// current is negligible beside ±1e300, so R2 = 1 - m / Σ(i - mean)² in units of 1e300, which
+// is 1 - 1 / (1 - mean²).
+TEST(FitOutcomeFigures, RSquaredOfCurrentsNearTheLargestNumbers) {
+    FitRequest request = quickFit();
+    auto& currents = request.targets[0].currents;
+    double mean = 0.0;
+    for (std::size_t j = 0; j < currents.size(); ++j) {
+        currents[j] = j % 2 == 0 ? 1e300 : -1e300;
+        mean += (j % 2 == 0 ? 1.0 : -1.0) / static_cast<double>(currents.size());
+    }
+    const FitOutcome o = mustFit(fitCurves(request));
+    ASSERT_TRUE(o.r2.has_value());
+    EXPECT_TRUE(Near(*o.r2, 1.0 - 1.0 / (1.0 - mean * mean), 0.0, 1e-9)) << *o.r2;
+    EXPECT_TRUE(Near(o.rms, 1e300, 1e-9));
+}
+
+// Bounds near the largest numbers are not reached by a value near 0: their width overflows,
+// half of it does not.
+TEST(FitOutcomeFigures, BoundsNearTheLargestNumbersAreNotReached) {
+    FitRequest request = quickFit();
+    request.parameters[0].lower = -1e308;
+    request.parameters[0].upper = 1e308;
+    const FitOutcome o = mustFit(fitCurves(request));
+    ASSERT_EQ(o.parameters.size(), 1u);
+    EXPECT_NEAR(o.parameters[0].value, 0.02, 1e-6);
+    EXPECT_FALSE(o.parameters[0].atBound);
+    EXPECT_FALSE(o.parameters[0].atLowerBound);
+    EXPECT_FALSE(o.parameters[0].notDetermined);
+}
 
 TEST(FitCancel, ACancelledFitReturnsNothingToUse) {
     ExperimentalSettings truth = cyclicSweep("-0.3", "0.3", "0.005", "1");

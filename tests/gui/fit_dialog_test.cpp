@@ -115,6 +115,49 @@ TEST(FitDialog, CancelInTheMiddleLeavesEverythingAsBefore) {
     EXPECT_FALSE(fit->isVisible());
 }
 
+TEST(FitDialog, TheIterationLimitEndsTheFitAndTheDialogSaysSo) {
+    GuiDesk d;
+    measuredCurve(d);
+    d.trigger("mnuFit");
+    qt::FitDialog* fit = d.window->fitDialog();
+    fit->row("Eze1").fit->setChecked(true);
+    fit->maxIterationsBox()->setText(QStringLiteral("1"));
+    QStringList shown;
+    QObject::connect(fit, &qt::FitDialog::progressShown,
+                     [&shown, fit](int) { shown << fit->progressLabel()->text(); });
+    fit->fitButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!d.window->fitRunning(), 60000);
+
+    ASSERT_EQ(shown.size(), 2);  // iterations 0 and 1, each with its cost and time
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Iteration 1, cost "))) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].endsWith(QStringLiteral(" s"))) << shown[1].toStdString();
+    EXPECT_TRUE(d.messages.messages.empty());
+    EXPECT_TRUE(fit->progressLabel()->text().contains(QStringLiteral("stopped at the limit of 1 iteration")))
+        << fit->progressLabel()->text().toStdString();
+    int limitLines = 0;
+    for (const auto& line : d.window->resultWindow()->lines())
+        limitLines +=
+            line.find("stopped at the limit of 1 iteration with the best values so far") != std::string::npos
+                ? 1
+                : 0;
+    EXPECT_EQ(limitLines, 1);
+    EXPECT_EQ(d.window->state().curveCount, 2);  // the best values so far give the fitted curve
+
+    // Limits that cannot be are refused naming them, before anything runs.
+    const std::pair<const char*, const char*> bad[] = {{"2.5", ""}, {"0", ""}, {"", "0"}, {"", "soon"}};
+    for (const auto& [iterations, seconds] : bad) {
+        d.messages.messages.clear();
+        fit->maxIterationsBox()->setText(QString::fromLatin1(iterations));
+        fit->maxSecondsBox()->setText(QString::fromLatin1(seconds));
+        fit->fitButton()->click();
+        EXPECT_FALSE(d.window->fitRunning());
+        ASSERT_EQ(d.messages.messages.size(), 1u) << iterations << " " << seconds;
+        EXPECT_NE(d.messages.messages[0].find(*iterations ? "Fit iteration limit" : "Fit time limit"),
+                  std::string::npos)
+            << d.messages.messages[0];
+    }
+}
+
 TEST(FitDialog, ABoundThatIsNotANumberIsRefusedNamingIt) {
     GuiDesk d;
     measuredCurve(d);

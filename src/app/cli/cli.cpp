@@ -1,6 +1,5 @@
 // ondrel-sim: the command table, the stream-backed platform services, and the run of a call.
 #include "app/cli/cli.h"
-#include "app/version.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,10 +8,13 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "app/commands.h"
+#include "app/version.h"
 #include "display/plot_options.h"
 #include "display/plot_scene.h"
+#include "state/printed_line.h"
 #include "state/shown_text.h"
 
 namespace ondrel {
@@ -98,7 +100,9 @@ private:
 
 struct Session {
     Session(std::ostream& out, std::ostream& err)
-        : result(out),
+        : output(out),
+          errors(err),
+          result(out),
           messages(out, err),
           workspace(state, dialogs, messages),
           desk{.state = state,
@@ -111,6 +115,8 @@ struct Session {
                .importChoices = {},
                .importChooser = nullptr} {}
 
+    std::ostream& output;
+    std::ostream& errors;
     AppState state;
     CliDialogs dialogs;
     StreamTextOutput result;
@@ -118,7 +124,8 @@ struct Session {
     StreamMessageBox messages;
     CliWorkspace workspace;
     Desk desk;
-    FitChoice fitChoice;                    // fit-curves and fit-window, for the fits that follow
+    FitChoice fitChoice;  // fit-curves, fit-window and the limits, for the fits that follow
+    bool fitStoppedAtLimit = false;
     PlotPictureWriter* pictures = nullptr;  // plot-image, where the front end can draw
     int plotWidth = 800;
     int plotHeight = 480;
@@ -282,6 +289,30 @@ std::optional<double> realNumber(std::string_view text) {
     return value;
 }
 
+// The fit of Analysis > Fit, its progress a line per iteration on standard error.
+bool runFit(Session& s, const FitChoice& choice) {
+    auto request = fitRequest(s.desk, choice);
+    if (const auto* refusal = std::get_if<Refusal>(&request)) {
+        s.messages.show(refusal->message, platform::MessageIcon::Warning);
+        return false;
+    }
+    FitCallbacks callbacks;
+    callbacks.progress = [&s](const FitProgress& p) {
+        s.output.flush();
+        s.errors << "Fit iteration " << p.iteration << ": cost " << formatBrief(p.cost) << ", "
+                 << formatBrief(std::round(p.seconds * 1000.0) / 1000.0) << " s" << std::endl;
+    };
+    const auto outcome = fitCurves(std::get<FitRequest>(request), callbacks);
+    if (const auto* refusal = std::get_if<Refusal>(&outcome)) {
+        s.messages.show(refusal->message, platform::MessageIcon::Warning);
+        return false;
+    }
+    const FitOutcome& done = std::get<FitOutcome>(outcome);
+    showFit(s.desk, std::get<FitRequest>(request), done);
+    s.fitStoppedAtLimit = s.fitStoppedAtLimit || done.limit != FitLimit::None;
+    return true;
+}
+
 // fit=NAME[:LOW:HIGH],...: the parameters, each with its own bounds or the default ones.
 Parsed fitCommand(std::string_view value) {
     std::vector<FitParameter> parameters;
@@ -293,8 +324,8 @@ Parsed fitCommand(std::string_view value) {
         const auto colon = item.find(':');
         FitParameter p{std::string(item.substr(0, colon)), {}, {}, {}};
         if (!fitParameterKind(p.name))
-            return bad("\"" + p.name +
-                       "\" is not a parameter that can be fitted; one of Eze1..3, ks1..3, "
+            return bad(quotedText(p.name) +
+                       " is not a parameter that can be fitted; one of Eze1..3, ks1..3, "
                        "alph1..3, D1..4, C1..4, kf1..3, Keq1..3, Cdl, Ru, ARE");
         if (colon != std::string_view::npos) {
             const std::string_view bounds = item.substr(colon + 1);
@@ -310,7 +341,27 @@ Parsed fitCommand(std::string_view value) {
     return Parsed{[parameters](Session& s) {
                       FitChoice choice = s.fitChoice;
                       choice.parameters = parameters;
-                      return fit(s.desk, choice);
+                      return runFit(s, choice);
+                  },
+                  {}};
+}
+
+Parsed fitMaxIterations(std::string_view value) {
+    const auto n = wholeNumber(value, 1, 1000000);
+    if (!n) return bad("a whole number of iterations from 1 to 1000000 is needed");
+    return Parsed{[n = *n](Session& s) {
+                      s.fitChoice.maxIterations = n;
+                      return true;
+                  },
+                  {}};
+}
+
+Parsed fitMaxSeconds(std::string_view value) {
+    const auto seconds = realNumber(value);
+    if (!seconds || !(*seconds > 0.0)) return bad("a time in seconds greater than 0 is needed");
+    return Parsed{[t = *seconds](Session& s) {
+                      s.fitChoice.maxSeconds = t;
+                      return true;
                   },
                   {}};
 }
@@ -414,11 +465,18 @@ const std::vector<CommandSpec>& commandTable() {
                                        return true;
                                    },
                                    {}};
-             return bad("\"" + std::string(value) + "\" is not one of the choices");
+             return bad(quotedText(value) + " is not one of the choices");
          }},
         {"fit-window", "E1:E2|all", "Eze1=0.02 simulate Eze1=0 fit-window=-0.2:0.2 fit=Eze1",
          "only the points between two potentials (V) count in the fits that follow; all: every point",
          fitWindow},
+        {"fit-max-iterations", "N", "scan=cyclic simulate Eze1=0 fit-max-iterations=5 fit=Eze1,ks1",
+         "the fits that follow stop after N iterations (200 until given), keeping their best values",
+         fitMaxIterations},
+        {"fit-max-seconds", "S", "scan=cyclic simulate Eze1=0 fit-max-seconds=60 fit=Eze1,ks1",
+         "the fits that follow stop after the iteration that passes S seconds (600 until given),\n"
+         "      keeping their best values",
+         fitMaxSeconds},
         {"simulate", "", "Estep=0.002 simulate", "Run > Simulate: a new curve from the parameters",
          menu(simulate)},
         {"plot", "", "simulate yaxis=0:2e-3 plot find-peak",
@@ -446,7 +504,8 @@ const std::vector<CommandSpec>& commandTable() {
          "Analysis > Fit: the named Experimental parameters fitted to the curves, starting from their\n"
          "      texts, within default or given bounds; prints Fit NAME = VALUE +- SIGMA, Fit RMS and\n"
          "      Fit R2, writes the values into the parameters and stores the fitted curves; Ru and Cdl\n"
-         "      at 0 start from 100 \xCE\xA9 and 2e-5 F/cm\xC2\xB2",
+         "      at 0 start from 100 \xCE\xA9 and 2e-5 F/cm\xC2\xB2; each iteration's cost (half the sum of\n"
+         "      squared residuals in units of the largest measured current) and time go to standard error",
          fitCommand},
     };
     return table;
@@ -578,7 +637,9 @@ void printHelp(std::ostream& out, bool pictures) {
            "Each argument is one command, carried out in the order given on one state for the\n"
            "whole call, as the menus of the desktop program carry them out. The lines that the\n"
            "Result window would show go to standard output, messages to standard error. A refused\n"
-           "command ends the call with status 1; bad usage (nothing is run) gives status 2.\n\n"
+           "command ends the call with status 1; bad usage (nothing is run) gives status 2. A fit\n"
+           "that stops at its iteration or time limit keeps its best values and the call goes on,\n"
+           "ending with status 3.\n\n"
            "Experimental parameters, typed as in the Experimental dialog and read as it reads them:\n"
            "  NAME=TEXT\n"
            "      NAME is one of:";
@@ -657,6 +718,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
         }
     }
     out.flush();
+    if (status == kCliDone && session->fitStoppedAtLimit) status = kCliFitUnfinished;
     if (finalState) *finalState = session->state;
     return status;
 }

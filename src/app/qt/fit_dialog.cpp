@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "params/number_reading.h"
 #include "state/printed_line.h"
@@ -68,6 +70,22 @@ FitDialog::FitDialog(QWidget* parent) : QWidget(parent, Qt::Window) {
     windowLayout->addWidget(to_);
     windowLayout->addWidget(new QLabel(QStringLiteral("V")));
     layout->addWidget(window);
+
+    // The fit ends with its best values at whichever limit it reaches first.
+    auto* limits = new QGroupBox(QStringLiteral("Limits"));
+    auto* limitsLayout = new QHBoxLayout(limits);
+    maxIterations_ = new QLineEdit;
+    maxSeconds_ = new QLineEdit;
+    maxIterations_->setObjectName(QStringLiteral("fitMaxIterations"));
+    maxSeconds_->setObjectName(QStringLiteral("fitMaxSeconds"));
+    maxIterations_->setPlaceholderText(QString::number(kDefaultFitIterations));
+    maxSeconds_->setPlaceholderText(QString::number(kDefaultFitSeconds));
+    limitsLayout->addWidget(new QLabel(QStringLiteral("Stop after")));
+    limitsLayout->addWidget(maxIterations_);
+    limitsLayout->addWidget(new QLabel(QStringLiteral("iterations or")));
+    limitsLayout->addWidget(maxSeconds_);
+    limitsLayout->addWidget(new QLabel(QStringLiteral("s")));
+    layout->addWidget(limits);
 
     progress_ = new QProgressBar;
     progress_->setRange(0, 100);
@@ -131,24 +149,42 @@ std::variant<FitChoice, std::string> FitDialog::choice(char decimalPoint) const 
         if (!e1 || !e2) return std::string("Fit window: type both potentials, or untick the window.");
         c.window = std::pair{*e1, *e2};
     }
+    std::optional<double> iterations, seconds;
+    if (auto bad = number(maxIterations_, "Fit iteration limit", iterations)) return *bad;
+    if (auto bad = number(maxSeconds_, "Fit time limit", seconds)) return *bad;
+    if (iterations) {
+        if (!(*iterations >= 1.0 && *iterations <= 1e6) || *iterations != std::floor(*iterations))
+            return std::string("Fit iteration limit: a whole number from 1 to 1000000 is needed.");
+        c.maxIterations = static_cast<int>(*iterations);
+    }
+    if (seconds) {
+        if (!(*seconds > 0.0))
+            return std::string("Fit time limit: a time in seconds greater than 0 is needed.");
+        c.maxSeconds = *seconds;
+    }
     return c;
 }
 
-void FitDialog::setRunning(bool running) {
+void FitDialog::setRunning(bool running, int maxIterations, double maxSeconds) {
     running_ = running;
     fitButton_->setEnabled(!running);
     if (running) {
+        runningIterations_ = maxIterations;
+        runningSeconds_ = maxSeconds;
         progress_->setValue(0);
         progressLabel_->setText(QStringLiteral("Fitting..."));
     }
 }
 
-void FitDialog::showProgress(int iteration, double cost) {
-    progress_->setValue(std::min(100, iteration));
-    progressLabel_->setText(QStringLiteral("Iteration %1, cost %2")
-                                .arg(iteration)
-                                .arg(QString::fromStdString(formatBrief(cost))));
-    emit progressShown(iteration);
+void FitDialog::showProgress(const FitProgress& p) {
+    const double share =
+        std::max(static_cast<double>(p.iteration) / runningIterations_, p.seconds / runningSeconds_);
+    progress_->setValue(static_cast<int>(std::clamp(100.0 * share, 0.0, 100.0)));
+    progressLabel_->setText(QStringLiteral("Iteration %1, cost %2, %3 s")
+                                .arg(p.iteration)
+                                .arg(QString::fromStdString(formatBrief(p.cost)))
+                                .arg(QString::fromStdString(formatBrief(p.seconds))));
+    emit progressShown(p.iteration);
 }
 
 }  // namespace ondrel::qt

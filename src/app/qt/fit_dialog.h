@@ -30,9 +30,11 @@ public:
     // The choice as typed, or a message naming the field that does not read as a number.
     std::variant<FitChoice, std::string> choice(char decimalPoint) const;
 
-    // While a fit runs: Fit disabled, Cancel stops it; the progress shows iteration and cost.
-    void setRunning(bool running);
-    void showProgress(int iteration, double cost);
+    // While a fit runs: Fit disabled, Cancel stops it; the progress shows iteration, cost and
+    // time, the bar how far the fit has gone towards the nearer of its two limits.
+    void setRunning(bool running, int maxIterations = kDefaultFitIterations,
+                    double maxSeconds = kDefaultFitSeconds);
+    void showProgress(const FitProgress& progress);
 
     struct Row {
         QCheckBox* fit = nullptr;
@@ -45,6 +47,8 @@ public:
     QCheckBox* windowBox() const { return windowBox_; }
     QLineEdit* windowFrom() const { return from_; }
     QLineEdit* windowTo() const { return to_; }
+    QLineEdit* maxIterationsBox() const { return maxIterations_; }
+    QLineEdit* maxSecondsBox() const { return maxSeconds_; }
     QPushButton* fitButton() const { return fitButton_; }
     QPushButton* cancelButton() const { return cancel_; }
     QProgressBar* progressBar() const { return progress_; }
@@ -62,11 +66,15 @@ private:
     QCheckBox* windowBox_ = nullptr;
     QLineEdit* from_ = nullptr;
     QLineEdit* to_ = nullptr;
+    QLineEdit* maxIterations_ = nullptr;
+    QLineEdit* maxSeconds_ = nullptr;
     QPushButton* fitButton_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* progressLabel_ = nullptr;
     bool running_ = false;
+    int runningIterations_ = kDefaultFitIterations;
+    double runningSeconds_ = kDefaultFitSeconds;
 };
 
 }  // namespace ondrel::qt

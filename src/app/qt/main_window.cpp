@@ -357,7 +357,11 @@ void MainWindow::startFit() {
     // Blocking, so that the bar and a Cancel pressed on seeing it are taken before the next iteration.
     callbacks.progress = [this](const FitProgress& p) {
         QMetaObject::invokeMethod(
-            this, [this, p] { if (fit_) fit_->showProgress(p.iteration, p.cost); }, Qt::BlockingQueuedConnection);
+            this,
+            [this, p] {
+                if (fit_) fit_->showProgress(p);
+            },
+            Qt::BlockingQueuedConnection);
     };
     callbacks.cancelled = [this] { return fitCancelled_.load(); };
     fitThread_ = QThread::create([job, callbacks] { job->result = fitCurves(job->request, callbacks); });
@@ -379,12 +383,16 @@ void MainWindow::startFit() {
         if (fit_) {
             fit_->load(experimental(), mechanism());  // a second Fit starts from the fitted values
             fit_->progressBar()->setValue(fit_->progressBar()->maximum());
-            fit_->progressLabel()->setText(QStringLiteral("Done after %1 iterations: the values are in the "
-                                                          "Experimental dialog.")
-                                               .arg(outcome.iterations));
+            const std::string limit = fitLimitText(job->request, outcome);
+            fit_->progressLabel()->setText(
+                limit.empty() ? QStringLiteral("Done after %1 iterations: the values are in the "
+                                               "Experimental dialog.")
+                                    .arg(outcome.iterations)
+                              : QStringLiteral("Not converged%1; they are in the Experimental dialog.")
+                                    .arg(QString::fromStdString(limit)));
         }
     });
-    fit_->setRunning(true);
+    fit_->setRunning(true, job->request.maxIterations, job->request.maxSeconds);
     setFitBusy(true);
     fitThread_->start();
 }
