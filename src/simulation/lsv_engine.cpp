@@ -326,27 +326,41 @@ Verdict checkElectrodeKinetics(const AppState& state, const MechanismShape& shap
     const LinearSweepSetup s = setUpLinearSweep(state);
     const TransferFactors t = transferFactors(state, s, shape);
     const double x = s.boxCentre[1];
+    double lowest = state.X(1), highest = state.X(1);
+    bool numbers = true;  // no potential NaN or infinite
+    for (int i = 1; i <= steps; ++i) {
+        const double E = state.X(i);
+        lowest = std::min(lowest, E);
+        highest = std::max(highest, E);
+        numbers = numbers && std::isfinite(E);
+    }
     for (int j = 1; j <= shape.transfers; ++j) {
         const auto jj = static_cast<std::size_t>(j);
         const Transfer& tr = shape.step[jj];
         const double slowest =
             std::min(s.modelD[static_cast<std::size_t>(tr.a)], s.modelD[static_cast<std::size_t>(tr.b)]);
-        for (int i = 1; i <= steps; ++i) {
-            const double xi = (state.X(i) - t.E0[jj]) * t.xiScale[jj];
+        const auto at = [&](double E) -> Verdict {
+            const double xi = (E - t.E0[jj]) * t.xiScale[jj];
             if (!std::isfinite(std::exp(xi * t.negAlpha[jj])) ||
                 !std::isfinite(std::exp(xi * t.oneMinusAlpha[jj])))
                 return refuse(reactionField("E\xC2\xB0 (V)", j) + ", " + reactionField("alpha", j) + ", " +
-                              reactionField("n", j) + " and T (\xC2\xB0" "C): at " + formatBrief(state.X(i)) +
+                              reactionField("n", j) + " and T (\xC2\xB0" "C): at " + formatBrief(E) +
                               " V an exponential of the electrode kinetics overflows; at this temperature keep "
                               "E start and E end within " + overflowSpan(state.FoverRT) +
                               " of E\xC2\xB0, and alpha near 0.5.");
             double forward = 0.0, backward = 0.0;
-            electrodeRates(state.X(i), j, t, s, forward, backward);
+            electrodeRates(E, j, t, s, forward, backward);
             if (!std::isfinite((std::max(forward, backward) * x) / slowest))
-                return refuse(reactionField("ks (cm/s)", j) + ": at " + formatBrief(state.X(i)) +
+                return refuse(reactionField("ks (cm/s)", j) + ": at " + formatBrief(E) +
                               " V the electrode rate per time step lies beyond the range of a number; "
                               "choose a smaller ks or E step (V), or a larger v (V/s).");
-        }
+            return std::nullopt;
+        };
+        // The rates are exponentials of the potential: finite at both ends of the range, finite
+        // everywhere between. Otherwise the message names the first potential of the run.
+        if (numbers && !at(lowest) && !at(highest)) continue;
+        for (int i = 1; i <= steps; ++i)
+            if (Verdict refusal = at(state.X(i))) return refusal;
     }
     return std::nullopt;
 }

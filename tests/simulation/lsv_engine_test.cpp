@@ -467,11 +467,23 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"UndefinedBackwardRate", 6, kf1("10"),
                     [](AppState& s) { s.kb[1] = std::numeric_limits<double>::infinity(); },
                     "Keq of homogeneous reaction 1"},
+        // The message names the first potential of the sweep at which the kinetics overflow.
         RefusalCase{"FirstE0FarFromTheSweep",
                     1,
                     [](ExperimentalSettings& d) { d.Eze[1] = "40"; },
                     {},
-                    "E\xC2\xB0 (V) of reaction 1"},
+                    "E\xC2\xB0 (V) of reaction 1",
+                    "at -0.3 V"},
+        RefusalCase{"FirstE0FarFromADownwardSweep",
+                    1,
+                    [](ExperimentalSettings& d) {
+                        d.Eze[1] = "-40";
+                        d.Estart = "0.3";
+                        d.Eend = "-0.3";
+                    },
+                    {},
+                    "E\xC2\xB0 (V) of reaction 1",
+                    "at 0.3 V"},
         RefusalCase{"SecondE0FarFromTheSweep",
                     10,
                     [](ExperimentalSettings& d) { d.Eze[2] = "-40"; },
