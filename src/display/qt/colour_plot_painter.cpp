@@ -159,49 +159,50 @@ void drawColourPlot(QPainter& p, QSize size, const PlotScene& scene, double rati
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
 
     const ColourLayout L = colourLayout(scene, size, ratio, range);
-    const QRectF& box = L.box;
     const QFont font = colourFont(ratio);
     const QImage surface(1, 1, QImage::Format_RGB32);
     const QFontMetrics fm(font, &surface);
     p.setFont(font);
     const double gap = scaled(4, ratio);
     const double tick = scaled(5, ratio);
-    const double thin = std::max(1.0, ratio);
+    const int thin = static_cast<int>(scaled(1, ratio));  // device pixels of a rule
     const QColor ink(Qt::black);
     auto inX = [&](double v) { return within(v, range.xMin, range.xMax); };
     auto inY = [&](double v) { return within(v, range.yMin, range.yMax); };
     const double perA = L.unit.perAmpere;
+    // Rules run along the pixel grid: whole pixels, filled, crisp at every ratio and cheap.
+    const QRect box = L.box.toAlignedRect();
+    auto column = [&](double v) { return static_cast<int>(std::floor(L.toPixel(v, 0.0).x())); };
+    auto row = [&](double current) { return static_cast<int>(std::floor(L.toPixel(0.0, current).y())); };
+    auto vRule = [&](int x, int top, int bottom, const QColor& c) { p.fillRect(QRect(x, top, thin, bottom - top + 1), c); };
+    auto hRule = [&](int y, int left, int right, const QColor& c) { p.fillRect(QRect(left, y, right - left + 1, thin), c); };
 
     // The grid under everything.
     if (scene.grid) {
-        p.setPen(QPen(QColor(0xD8, 0xD8, 0xD8), thin));
-        for (const double v : L.xTicks.values) {
-            const double x = L.toPixel(v, 0.0).x();
-            p.drawLine(QPointF(x, box.top()), QPointF(x, box.bottom()));
-        }
-        for (const double v : L.yTicks.values) {
-            const double y = L.toPixel(0.0, v / perA).y();
-            p.drawLine(QPointF(box.left(), y), QPointF(box.right(), y));
-        }
+        const QColor grey(0xD8, 0xD8, 0xD8);
+        for (const double v : L.xTicks.values) vRule(column(v), box.top(), box.bottom(), grey);
+        for (const double v : L.yTicks.values) hRule(row(v / perA), box.left(), box.right(), grey);
     }
 
     // The zero current of a cyclic scan, dashed and grey under the curves.
     if (scene.zeroLine && inY(0.0)) {
-        QPen dash(QColor(0x80, 0x80, 0x80), thin, Qt::DashLine);
-        p.setPen(dash);
-        const double y = L.toPixel(0.0, 0.0).y();
-        p.drawLine(QPointF(box.left(), y), QPointF(box.right(), y));
+        const QColor grey(0x80, 0x80, 0x80);
+        const int y = row(0.0);
+        const int dash = static_cast<int>(scaled(6, ratio)), space = static_cast<int>(scaled(4, ratio));
+        for (int x = box.left(); x <= box.right(); x += dash + space)
+            hRule(y, x, std::min(x + dash - 1, box.right()), grey);
     }
 
-    // The curves, the current one last and a little wider.
+    // The curves, the current one last and a little heavier, antialiased one-pixel strokes
+    // (as many side by side as the ratio asks): far cheaper than wide strokes, alike to the eye.
     p.save();
-    p.setClipRect(box.adjusted(-thin, -thin, thin, thin));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setClipRect(L.box.adjusted(-1, -1, 1, 1));
     const double marker = scaled(6, ratio);
-    const QRectF limit = box.adjusted(-marker, -marker, marker, marker);
+    const QRectF limit = L.box.adjusted(-marker, -marker, marker, marker);
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < scene.curves.size(); ++i)
         if (static_cast<int>(i) != scene.currentIndex) order.push_back(i);
@@ -212,57 +213,79 @@ void drawColourPlot(QPainter& p, QSize size, const PlotScene& scene, double rati
         const PlotCurve& curve = scene.curves[i];
         if (curve.style < 1 || curve.style > 3) continue;
         const bool current = static_cast<int>(i) == scene.currentIndex;
+        const int strokes = static_cast<int>(std::lround(ratio)) + (current ? 1 : 0);
         pixels.clear();
         pixels.reserve(curve.points.size());
         for (const WorldPoint& w : curve.points) pixels.push_back(L.toPixel(scene.origin.x + w.x, scene.origin.y + w.y));
-        QPen pen(curveColour(i), (current ? 2.25 : 1.5) * ratio, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen pen(curveColour(i), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setCosmetic(true);
         if (curve.style == 3) {
             p.setPen(pen);
-            for (const QPolygonF& line : polylines(pixels, limit)) p.drawPolyline(line);
+            const std::vector<QPolygonF> lines = polylines(pixels, limit);
+            for (int k = 0; k < strokes; ++k) {
+                const QPointF shift(0.6 * k, 0.6 * k);
+                for (const QPolygonF& line : lines) p.drawPolyline(k == 0 ? line : line.translated(shift));
+            }
         } else if (curve.style == 1) {
-            pen.setWidthF((current ? 3.5 : 3.0) * ratio);
-            p.setPen(pen);
-            QPolygonF dots;
+            // A dot per point: a filled square of about three pixels.
+            const double d = (current ? 3.5 : 3.0) * ratio;
+            std::vector<QRectF> dots;
+            dots.reserve(pixels.size());
             for (const QPointF& px : pixels)
-                if (finite(px) && limit.contains(px)) dots << px;
-            p.drawPoints(dots);
+                if (finite(px) && limit.contains(px)) dots.emplace_back(px.x() - d / 2, px.y() - d / 2, d, d);
+            p.setPen(Qt::NoPen);
+            p.setBrush(curveColour(i));
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.drawRects(dots.data(), static_cast<int>(dots.size()));
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setBrush(Qt::NoBrush);
         } else {
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);
+            std::vector<QRectF> squares;
             const auto step = static_cast<std::size_t>(std::max(curve.markerStep, 1));
             for (std::size_t k = 0; k < pixels.size(); k += step)
                 if (finite(pixels[k]) && limit.contains(pixels[k]))
-                    p.drawRect(QRectF(pixels[k].x() - marker / 2, pixels[k].y() - marker / 2, marker, marker));
+                    squares.emplace_back(pixels[k].x() - marker / 2, pixels[k].y() - marker / 2, marker, marker);
+            for (int k = 0; k < strokes; ++k) {
+                const double grow = 0.6 * k;
+                for (QRectF& r : squares) r.adjust(-grow, -grow, grow, grow);
+                p.drawRects(squares.data(), static_cast<int>(squares.size()));
+                for (QRectF& r : squares) r.adjust(grow, grow, -grow, -grow);
+            }
         }
     }
     p.restore();
 
     // The frame, the ticks outward with their numbers, and the captions.
-    p.setPen(QPen(ink, thin, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(box);
+    hRule(box.top(), box.left(), box.right(), ink);
+    hRule(box.bottom() - thin + 1, box.left(), box.right(), ink);
+    vRule(box.left(), box.top(), box.bottom(), ink);
+    vRule(box.right() - thin + 1, box.top(), box.bottom(), ink);
+    p.setPen(ink);
+    const int tickLength = static_cast<int>(tick);
     for (const double v : L.xTicks.values) {
         if (!inX(v)) continue;
-        const double x = L.toPixel(v, 0.0).x();
-        p.drawLine(QPointF(x, box.bottom()), QPointF(x, box.bottom() + tick));
+        const int x = std::min(column(v), box.right() - thin + 1);
+        vRule(x, box.bottom() + 1, box.bottom() + tickLength, ink);
         const QString t = qs(tickText(v, L.xTicks.step));
         const double tw = fm.horizontalAdvance(t);
         const double left = std::clamp(x - tw / 2, 0.0, std::max(0.0, size.width() - tw));
         p.drawText(QPointF(left, box.bottom() + tick + gap + fm.ascent()), t);
     }
     for (const double v : L.yTicks.values) {
-        const double y = L.toPixel(0.0, v / perA).y();
         if (!inY(v / perA)) continue;
-        p.drawLine(QPointF(box.left() - tick, y), QPointF(box.left(), y));
+        const int y = std::min(row(v / perA), box.bottom() - thin + 1);
+        hRule(y, box.left() - tickLength, box.left() - 1, ink);
         const QString t = qs(tickText(v, L.yTicks.step));
         p.drawText(QPointF(box.left() - tick - gap - fm.horizontalAdvance(t), y - fm.height() / 2.0 + fm.ascent()), t);
     }
     const QString xCaption = QStringLiteral("E / V");
-    p.drawText(QPointF(box.center().x() - fm.horizontalAdvance(xCaption) / 2.0,
-                       box.bottom() + tick + 2 * gap + fm.height() + fm.ascent()),
+    p.drawText(QPointF(L.box.center().x() - fm.horizontalAdvance(xCaption) / 2.0,
+                       L.box.bottom() + tick + 2 * gap + fm.height() + fm.ascent()),
                xCaption);
     const QString yCaption = QStringLiteral("I / ") + qs(L.unit.name);
-    p.drawText(QPointF(std::max(0.0, box.left() - fm.horizontalAdvance(yCaption) / 2.0), gap + fm.ascent()), yCaption);
+    p.drawText(QPointF(std::max(0.0, L.box.left() - fm.horizontalAdvance(yCaption) / 2.0), gap + fm.ascent()), yCaption);
 
     // The legend in the corner of the data area where it hides the fewest points.
     if (!scene.curves.empty() && scene.legend.size() == scene.curves.size()) {
@@ -278,38 +301,48 @@ void drawColourPlot(QPainter& p, QSize size, const PlotScene& scene, double rati
             textWidth = std::max<double>(textWidth, (current ? fmBold : fm).horizontalAdvance(lines.back()));
         }
         const double rowHeight = fm.height();
-        const QSizeF legendSize(gap + sampleWidth + gap + textWidth + gap,
-                                gap + rowHeight * static_cast<double>(lines.size()) + gap);
-        const double inset = gap;
-        const QPointF corners[] = {
+        const QSize legendSize(static_cast<int>(std::ceil(gap + sampleWidth + gap + textWidth + gap)),
+                               static_cast<int>(std::ceil(gap + rowHeight * static_cast<double>(lines.size()) + gap)));
+        const int inset = static_cast<int>(gap);
+        const QPoint corners[] = {
             {box.right() - inset - legendSize.width(), box.top() + inset},
             {box.left() + inset, box.top() + inset},
             {box.right() - inset - legendSize.width(), box.bottom() - inset - legendSize.height()},
             {box.left() + inset, box.bottom() - inset - legendSize.height()},
         };
-        QRectF best;
+        QRect best;
         long fewest = -1;
-        for (const QPointF& corner : corners) {
+        for (const QPoint& corner : corners) {
             const QRectF candidate(corner, legendSize);
             long hidden = 0;
-            for (const PlotCurve& curve : scene.curves)
-                for (const WorldPoint& w : curve.points)
+            for (const PlotCurve& curve : scene.curves) {
+                // A few hundred points of each curve tell where it runs.
+                const std::size_t stride = std::max<std::size_t>(1, curve.points.size() / 256);
+                for (std::size_t k = 0; k < curve.points.size(); k += stride) {
+                    const WorldPoint& w = curve.points[k];
                     hidden += candidate.contains(L.toPixel(scene.origin.x + w.x, scene.origin.y + w.y));
+                }
+            }
             if (fewest < 0 || hidden < fewest) {
                 fewest = hidden;
-                best = candidate;
+                best = QRect(corner, legendSize);
             }
         }
-        p.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), thin));
-        p.setBrush(QColor(255, 255, 255, 230));
-        p.drawRect(best);
+        const QColor border(0xA0, 0xA0, 0xA0);
+        p.fillRect(best, Qt::white);
+        hRule(best.top(), best.left(), best.right(), border);
+        hRule(best.bottom(), best.left(), best.right(), border);
+        vRule(best.left(), best.top(), best.bottom(), border);
+        vRule(best.right(), best.top(), best.bottom(), border);
+        p.setRenderHint(QPainter::Antialiasing, true);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const bool current = static_cast<int>(i) == scene.currentIndex;
             const double y = best.top() + gap + rowHeight * static_cast<double>(i);
-            QPen pen(curveColour(i), (current ? 2.25 : 1.5) * ratio, Qt::SolidLine, Qt::RoundCap);
+            const double middle = y + rowHeight / 2;
+            QPen pen(curveColour(i), (current ? 2.25 : 1.5) * ratio, Qt::SolidLine, Qt::FlatCap);
             if (scene.curves[i].style == 1) pen.setWidthF(3.0 * ratio);
-            drawSample(p, pen, scene.curves[i].style, QPointF(best.left() + gap, y + rowHeight / 2),
-                       QPointF(best.left() + gap + sampleWidth, y + rowHeight / 2), marker);
+            drawSample(p, pen, scene.curves[i].style, QPointF(best.left() + gap, middle),
+                       QPointF(best.left() + gap + sampleWidth, middle), marker);
             p.setFont(current ? bold : font);
             p.setPen(ink);
             p.drawText(QPointF(best.left() + 2 * gap + sampleWidth, y + fm.ascent()), lines[i]);
