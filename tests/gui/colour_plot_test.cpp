@@ -1,6 +1,7 @@
 // The colour plot: curves that never erase each other, the Option dialog's choice, the read-out
 // of the point under the mouse, rubber-band zoom, and the same picture in files, Print and Copy.
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <cmath>
 #include <sstream>
@@ -223,6 +224,13 @@ struct ColourDesk : GuiDesk {
     QPoint mouseAt(QPointF device) const { return (device / plot()->picture().devicePixelRatio()).toPoint(); }
 };
 
+// The mouse moved over a widget without a button, wherever the widget lies on the screen.
+void hover(QWidget* widget, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
 TEST(OptionDialog, ColourPlotIsATickBoxOffByDefaultWithItsGrid) {
     GuiDesk d;
     d.trigger("mnuOption");
@@ -254,10 +262,10 @@ TEST(PlotWindow, TheReadoutNamesTheCurrentCurvesPointNearestTheMouse) {
     const double E = scene.origin.x + curve.points[peak].x;
     const double I = scene.origin.y + curve.points[peak].y;
     const QPoint at = d.mouseAt(layout.toPixel(E, I)) + QPoint(0, 3);
-    QTest::mouseMove(d.plot(), at);
+    hover(d.plot(), at);
     EXPECT_EQ(d.plot()->readout().toStdString(), readoutText(E, I, layout.unit));
     // Outside the data area there is nothing to read.
-    QTest::mouseMove(d.plot(), QPoint(1, 1));
+    hover(d.plot(), QPoint(1, 1));
     EXPECT_TRUE(d.plot()->readout().isEmpty());
 }
 
