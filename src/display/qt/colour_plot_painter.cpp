@@ -339,7 +339,8 @@ void drawColourPlot(QPainter& p, QSize size, const PlotScene& scene, double rati
             const bool current = static_cast<int>(i) == scene.currentIndex;
             const double y = best.top() + gap + rowHeight * static_cast<double>(i);
             const double middle = y + rowHeight / 2;
-            QPen pen(curveColour(i), (current ? 2.25 : 1.5) * ratio, Qt::SolidLine, Qt::FlatCap);
+            // As heavy as the curve's own strokes.
+            QPen pen(curveColour(i), (current ? 1.6 : 1.0) * ratio, Qt::SolidLine, Qt::FlatCap);
             if (scene.curves[i].style == 1) pen.setWidthF(3.0 * ratio);
             drawSample(p, pen, scene.curves[i].style, QPointF(best.left() + gap, middle),
                        QPointF(best.left() + gap + sampleWidth, middle), marker);
