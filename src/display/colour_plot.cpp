@@ -37,7 +37,10 @@ CurrentUnit currentUnitFor(double low, double high) {
     const double m = std::max(std::fabs(low), std::fabs(high));
     if (!(m < 1.0)) return {1.0, "A"};  // NaN too
     if (m >= 1e-3) return {1e3, "mA"};
-    if (m >= 1e-6) return {1e6, "\xC2\xB5" "A"};
+    if (m >= 1e-6)
+        return {1e6,
+                "\xC2\xB5"
+                "A"};
     return {1e9, "nA"};
 }
 
@@ -56,20 +59,29 @@ namespace {
 
 const char* techniqueName(Int16 methodCode) {
     switch (methodCode) {
-        case kMethodLSV: return "LSV";
-        case kMethodDPV: return "DPV";
-        case kMethodNPV: return "NPV";
-        case kMethodPDNPV: return "PDNPV";
-        default: return "simulated";
+        case kMethodLSV:
+            return "LSV";
+        case kMethodDPV:
+            return "DPV";
+        case kMethodNPV:
+            return "NPV";
+        case kMethodPDNPV:
+            return "PDNPV";
+        default:
+            return "simulated";
     }
 }
 
 const char* geometryName(Int16 geometry) {
     switch (geometry) {
-        case 1: return "planar";
-        case 2: return "spherical";
-        case 3: return "cylindrical";
-        default: return "electrode ?";
+        case 1:
+            return "planar";
+        case 2:
+            return "spherical";
+        case 3:
+            return "cylindrical";
+        default:
+            return "electrode ?";
     }
 }
 
@@ -81,7 +93,8 @@ struct Distinction {
 
 std::vector<Distinction> distinctions() {
     std::vector<Distinction> list;
-    auto number = [&list](std::string name, std::string unit, std::function<double(const CurveSettings&)> get) {
+    auto number = [&list](std::string name, std::string unit,
+                          std::function<double(const CurveSettings&)> get) {
         list.push_back({get, [name, unit, get](const CurveSettings& c) {
                             return name + " = " + formatBrief(get(c)) + (unit.empty() ? "" : " " + unit);
                         }});
@@ -106,7 +119,9 @@ std::vector<Distinction> distinctions() {
         number("D" + n, "cm\xC2\xB2/s", [j](const CurveSettings& c) { return c.diffCoef[j].value(); });
     }
     list.push_back({[](const CurveSettings& c) { return c.scanCycles.value(); },
-                    [](const CurveSettings& c) { return std::string(c.scanCycles == 1.0 ? "cyclic" : "single sweep"); }});
+                    [](const CurveSettings& c) {
+                        return std::string(c.scanCycles == 1.0 ? "cyclic" : "single sweep");
+                    }});
     number("Estart", "V", [](const CurveSettings& c) { return c.Estart.value(); });
     number("Eend", "V", [](const CurveSettings& c) { return c.Eend.value(); });
     number("Estep", "V", [](const CurveSettings& c) { return c.Estep.value(); });
@@ -154,7 +169,8 @@ std::vector<std::string> legendTexts(const AppState& s) {
         if (differing.size() == 2) break;
     }
     // None: the scan rate of a sweep, the technique of a pulse run.
-    if (differing.empty()) differing.push_back(&all[s.record(simulated.front()).settings.methodCode == kMethodLSV ? 1 : 0]);
+    if (differing.empty())
+        differing.push_back(&all[s.record(simulated.front()).settings.methodCode == kMethodLSV ? 1 : 0]);
     for (const int c : simulated) {
         std::string text;
         for (const Distinction* d : differing) {
@@ -197,7 +213,8 @@ ViewRange fullRange(const PlotScene& scene) {
     // As the classic frame: 2 % of the current's range below and above, so that no curve runs
     // along the frame.
     const double pad = 0.02 * scene.height;
-    return {scene.origin.x, scene.origin.x + scene.width, scene.origin.y - pad, scene.origin.y + scene.height + pad};
+    return {scene.origin.x, scene.origin.x + scene.width, scene.origin.y - pad,
+            scene.origin.y + scene.height + pad};
 }
 
 }  // namespace ondrel

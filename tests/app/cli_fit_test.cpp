@@ -69,7 +69,8 @@ TEST(CliFit, TheMeasuredCurveAndItsFitAreNamedForTheLegend) {
     ASSERT_EQ(run({"Eze1=0.03", "simulate", "export=" + data}).status, kCliDone);
     AppState state;
     std::ostringstream out, err;
-    ASSERT_EQ(runCli({"import=" + data, "Eze1=0", "fit=Eze1"}, out, err, nullptr, &state), kCliDone) << err.str();
+    ASSERT_EQ(runCli({"import=" + data, "Eze1=0", "fit=Eze1"}, out, err, nullptr, &state), kCliDone)
+        << err.str();
     ASSERT_EQ(state.curveCount, 2);
     EXPECT_EQ(state.record(1).fileName, "sweep-1.DAT");  // without its folder
     EXPECT_EQ(state.record(2).fitOf, 1);

@@ -28,7 +28,11 @@ struct TickCase {
 TEST(RoundTicks, StepsOfOneTwoOrFiveTimesAPowerOfTen) {
     const TickCase cases[] = {
         {"unit range, six marks", 0.0, 1.0, 6, 0.2, {0.0, 0.2, 0.4, 0.6, 0.8, 1.0}},
-        {"potential window, thirteen marks", -0.3, 0.3, 13, 0.05,
+        {"potential window, thirteen marks",
+         -0.3,
+         0.3,
+         13,
+         0.05,
          {-0.3, -0.25, -0.2, -0.15, -0.1, -0.05, 0.0, 0.05, 0.1, 0.15, 0.2, 0.25, 0.3}},
         {"potential window, seven marks", -0.3, 0.3, 7, 0.1, {-0.3, -0.2, -0.1, 0.0, 0.1, 0.2, 0.3}},
         {"limits between the marks", 0.37, 0.82, 5, 0.1, {0.4, 0.5, 0.6, 0.7, 0.8}},
@@ -58,7 +62,8 @@ TEST(RoundTicks, NeverMoreThanAskedOverManyRanges) {
                 ASSERT_GE(t.values.size(), 1u) << low << " " << span << " " << most;
                 EXPECT_LE(static_cast<int>(t.values.size()), most) << low << " " << span << " " << most;
                 const double mantissa = t.step / std::pow(10.0, std::floor(std::log10(t.step) + 1e-9));
-                EXPECT_TRUE(Near(mantissa, 1.0, 1e-9) || Near(mantissa, 2.0, 1e-9) || Near(mantissa, 5.0, 1e-9))
+                EXPECT_TRUE(Near(mantissa, 1.0, 1e-9) || Near(mantissa, 2.0, 1e-9) ||
+                            Near(mantissa, 5.0, 1e-9))
                     << t.step;
                 for (const double v : t.values) {
                     EXPECT_GE(v, low - 1e-9 * span);
@@ -73,8 +78,16 @@ TEST(CurrentUnit, ChosenByTheLargerMagnitude) {
         const char* name;
     };
     const Case cases[] = {
-        {-3e-3, 4e-3, 1e3, "mA"},   {-2e-4, 2.7e-4, 1e6, "\xC2\xB5" "A"}, {0.0, 1.5, 1.0, "A"},
-        {-5e-10, 8e-10, 1e9, "nA"}, {-1e-3, 0.0, 1e3, "mA"},               {1e-6, -2e-7, 1e6, "\xC2\xB5" "A"},
+        {-3e-3, 4e-3, 1e3, "mA"},
+        {-2e-4, 2.7e-4, 1e6,
+         "\xC2\xB5"
+         "A"},
+        {0.0, 1.5, 1.0, "A"},
+        {-5e-10, 8e-10, 1e9, "nA"},
+        {-1e-3, 0.0, 1e3, "mA"},
+        {1e-6, -2e-7, 1e6,
+         "\xC2\xB5"
+         "A"},
         {-2.0, 0.5, 1.0, "A"},
     };
     for (const Case& c : cases) {
@@ -90,7 +103,7 @@ TEST(TickText, AsManyDecimalsAsTheStepNeeds) {
         const char* text;
     };
     const Case cases[] = {
-        {0.25, 0.05, "0.25"},   {-4.0, 2.0, "-4"},     {1e-17, 0.1, "0.0"},       {-1e-17, 0.1, "0.0"},
+        {0.25, 0.05, "0.25"},    {-4.0, 2.0, "-4"},        {1e-17, 0.1, "0.0"}, {-1e-17, 0.1, "0.0"},
         {1500.0, 500.0, "1500"}, {6 * 0.05, 0.05, "0.30"}, {-0.3, 0.1, "-0.3"}, {0.002, 0.001, "0.002"},
     };
     for (const Case& c : cases) EXPECT_EQ(tickText(c.value, c.step), c.text) << c.value << " " << c.step;
@@ -142,15 +155,26 @@ TEST(LegendTexts, NameWhatTellsEachCurveApart) {
     };
     const Case cases[] = {
         {"a scan-rate series", {v(0.1), v(1), v(10)}, {"v = 0.1 V/s", "v = 1 V/s", "v = 10 V/s"}},
-        {"E° differs", {e0(0.0), e0(0.05)}, {"E\xC2\xB0" "1 = 0 V", "E\xC2\xB0" "1 = 0.05 V"}},
-        {"two settings differ", {both(0.1, 0.0), both(1, 0.05)},
-         {"v = 0.1 V/s, E\xC2\xB0" "1 = 0 V", "v = 1 V/s, E\xC2\xB0" "1 = 0.05 V"}},
+        {"E° differs",
+         {e0(0.0), e0(0.05)},
+         {"E\xC2\xB0"
+          "1 = 0 V",
+          "E\xC2\xB0"
+          "1 = 0.05 V"}},
+        {"two settings differ",
+         {both(0.1, 0.0), both(1, 0.05)},
+         {"v = 0.1 V/s, E\xC2\xB0"
+          "1 = 0 V",
+          "v = 1 V/s, E\xC2\xB0"
+          "1 = 0.05 V"}},
         {"the same run twice", {same, same}, {"v = 0.1 V/s", "v = 0.1 V/s"}},
         {"one pulse run", {pulse}, {"DPV"}},
         {"techniques differ", {same, pulse}, {"LSV", "DPV"}},
         {"ohmic drop series", {ru(0), ru(100)}, {"Ru = 0 \xCE\xA9", "Ru = 100 \xCE\xA9"}},
         {"measured and its fit", {imported, fitOf(1)}, {"rate-10.DAT", "fit of curve 1"}},
-        {"measured, fit and a run", {imported, fitOf(1), v(1)}, {"rate-10.DAT", "fit of curve 1", "v = 1 V/s"}},
+        {"measured, fit and a run",
+         {imported, fitOf(1), v(1)},
+         {"rate-10.DAT", "fit of curve 1", "v = 1 V/s"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,7 +206,9 @@ TEST(NearestPoint, PassesOverPointsThatAreNotNumbers) {
 }
 
 TEST(ReadoutText, PotentialInVoltsCurrentInTheAxisUnit) {
-    EXPECT_EQ(readoutText(0.12346, 5.6721e-6, currentUnitFor(0, 1e-5)), "E = 0.1235 V, I = 5.672 \xC2\xB5" "A");
+    EXPECT_EQ(readoutText(0.12346, 5.6721e-6, currentUnitFor(0, 1e-5)),
+              "E = 0.1235 V, I = 5.672 \xC2\xB5"
+              "A");
     EXPECT_EQ(readoutText(-0.3, -2.0e-3, currentUnitFor(-3e-3, 3e-3)), "E = -0.3000 V, I = -2 mA");
 }
 
@@ -201,7 +227,8 @@ TEST(CurvePalette, TheCurvesStayApartInGreyscaleAndShowOnWhite) {
     for (std::size_t a = 0; a < kCurvePalette.size(); ++a) {
         EXPECT_LE(lightness(kCurvePalette[a]), 75.0) << a;  // paper is 100
         for (std::size_t b = a + 1; b < kCurvePalette.size(); ++b)
-            EXPECT_GE(std::fabs(lightness(kCurvePalette[a]) - lightness(kCurvePalette[b])), 12.0) << a << " " << b;
+            EXPECT_GE(std::fabs(lightness(kCurvePalette[a]) - lightness(kCurvePalette[b])), 12.0)
+                << a << " " << b;
     }
 }
 

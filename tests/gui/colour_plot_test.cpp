@@ -1,5 +1,7 @@
 // The colour plot: curves that never erase each other, the Option dialog's choice, the read-out
 // of the point under the mouse, rubber-band zoom, and the same picture in files, Print and Copy.
+#include "display/colour_plot.h"
+
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -7,7 +9,6 @@
 #include <sstream>
 
 #include "app/cli/cli.h"
-#include "display/colour_plot.h"
 #include "display/plot_scene.h"
 #include "display/qt/colour_plot_painter.h"
 #include "display/qt/plot_painter.h"
@@ -88,7 +89,8 @@ std::size_t paletteColourIn(const QImage& image, int column, int top, int bottom
     double bestCosine = -1.0;
     for (std::size_t k = 0; k < kCurvePalette.size(); ++k) {
         const unsigned rgb = kCurvePalette[k];
-        const double want[] = {255.0 - ((rgb >> 16) & 0xFF), 255.0 - ((rgb >> 8) & 0xFF), 255.0 - (rgb & 0xFF)};
+        const double want[] = {255.0 - ((rgb >> 16) & 0xFF), 255.0 - ((rgb >> 8) & 0xFF),
+                               255.0 - (rgb & 0xFF)};
         const double dot = ink[0] * want[0] + ink[1] * want[1] + ink[2] * want[2];
         const double norm = std::hypot(ink[0], ink[1], ink[2]) * std::hypot(want[0], want[1], want[2]);
         if (norm > 0.0 && dot / norm > bestCosine) {
@@ -190,7 +192,9 @@ TEST(ColourPlot, AZoomDrawsOnlyItsRangeWithItsOwnTicks) {
     const PlotScene scene = colourScene(s);
     const ViewRange zoom{0.1, 0.2, 0.0, 0.8e-3};
     const qt::ColourLayout layout = qt::colourLayout(scene, QSize(600, 400), 1.0, zoom);
-    EXPECT_EQ(layout.unit.name, "\xC2\xB5" "A");
+    EXPECT_EQ(layout.unit.name,
+              "\xC2\xB5"
+              "A");
     ASSERT_FALSE(layout.xTicks.values.empty());
     EXPECT_GE(layout.xTicks.values.front(), 0.1 - 1e-12);
     EXPECT_LE(layout.xTicks.values.back(), 0.2 + 1e-12);
@@ -218,7 +222,8 @@ struct ColourDesk : GuiDesk {
         return colourScene(copy);
     }
     qt::ColourLayout layout(const ViewRange& range) const {
-        return qt::colourLayout(scene(), plot()->picture().size(), plot()->picture().devicePixelRatio(), range);
+        return qt::colourLayout(scene(), plot()->picture().size(), plot()->picture().devicePixelRatio(),
+                                range);
     }
     // A device pixel as the mouse's position in the window.
     QPoint mouseAt(QPointF device) const { return (device / plot()->picture().devicePixelRatio()).toPoint(); }
@@ -226,8 +231,8 @@ struct ColourDesk : GuiDesk {
 
 // The mouse moved over a widget without a button, wherever the widget lies on the screen.
 void hover(QWidget* widget, QPoint at) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
 }
 

@@ -51,8 +51,10 @@ bool clipSegment(QPointF& a, QPointF& b, const QRectF& r) {
             continue;
         }
         const double t = q[i] / p[i];
-        if (p[i] < 0.0) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
         if (t0 > t1) return false;
     }
     const QPointF from = a;
@@ -137,7 +139,7 @@ ColourLayout colourLayout(const PlotScene& scene, QSize size, double ratio, cons
     const double w = size.width();
     const double h = size.height();
 
-    const double top = line + 2 * gap;                          // the current's caption
+    const double top = line + 2 * gap;                           // the current's caption
     const double bottom = tick + gap + line + gap + line + gap;  // numbers, then the caption
     const double boxHeight = std::max(1.0, h - top - bottom);
     layout.yTicks = roundTicks(range.yMin * layout.unit.perAmpere, range.yMax * layout.unit.perAmpere,
@@ -177,8 +179,12 @@ void drawColourPlot(QPainter& p, QSize size, const PlotScene& scene, double rati
     const QRect box = L.box.toAlignedRect();
     auto column = [&](double v) { return static_cast<int>(std::floor(L.toPixel(v, 0.0).x())); };
     auto row = [&](double current) { return static_cast<int>(std::floor(L.toPixel(0.0, current).y())); };
-    auto vRule = [&](int x, int top, int bottom, const QColor& c) { p.fillRect(QRect(x, top, thin, bottom - top + 1), c); };
-    auto hRule = [&](int y, int left, int right, const QColor& c) { p.fillRect(QRect(left, y, right - left + 1, thin), c); };
+    auto vRule = [&](int x, int top, int bottom, const QColor& c) {
+        p.fillRect(QRect(x, top, thin, bottom - top + 1), c);
+    };
+    auto hRule = [&](int y, int left, int right, const QColor& c) {
+        p.fillRect(QRect(left, y, right - left + 1, thin), c);
+    };
 
     // The grid under everything.
     if (scene.grid) {
@@ -216,7 +222,8 @@ void drawColourPlot(QPainter& p, QSize size, const PlotScene& scene, double rati
         const int strokes = static_cast<int>(std::lround(ratio)) + (current ? 1 : 0);
         pixels.clear();
         pixels.reserve(curve.points.size());
-        for (const WorldPoint& w : curve.points) pixels.push_back(L.toPixel(scene.origin.x + w.x, scene.origin.y + w.y));
+        for (const WorldPoint& w : curve.points)
+            pixels.push_back(L.toPixel(scene.origin.x + w.x, scene.origin.y + w.y));
         QPen pen(curveColour(i), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setCosmetic(true);
         if (curve.style == 3) {
@@ -246,7 +253,8 @@ void drawColourPlot(QPainter& p, QSize size, const PlotScene& scene, double rati
             const auto step = static_cast<std::size_t>(std::max(curve.markerStep, 1));
             for (std::size_t k = 0; k < pixels.size(); k += step)
                 if (finite(pixels[k]) && limit.contains(pixels[k]))
-                    squares.emplace_back(pixels[k].x() - marker / 2, pixels[k].y() - marker / 2, marker, marker);
+                    squares.emplace_back(pixels[k].x() - marker / 2, pixels[k].y() - marker / 2, marker,
+                                         marker);
             for (int k = 0; k < strokes; ++k) {
                 const double grow = 0.6 * k;
                 for (QRectF& r : squares) r.adjust(-grow, -grow, grow, grow);
@@ -278,14 +286,17 @@ void drawColourPlot(QPainter& p, QSize size, const PlotScene& scene, double rati
         const int y = std::min(row(v / perA), box.bottom() - thin + 1);
         hRule(y, box.left() - tickLength, box.left() - 1, ink);
         const QString t = qs(tickText(v, L.yTicks.step));
-        p.drawText(QPointF(box.left() - tick - gap - fm.horizontalAdvance(t), y - fm.height() / 2.0 + fm.ascent()), t);
+        p.drawText(
+            QPointF(box.left() - tick - gap - fm.horizontalAdvance(t), y - fm.height() / 2.0 + fm.ascent()),
+            t);
     }
     const QString xCaption = QStringLiteral("E / V");
     p.drawText(QPointF(L.box.center().x() - fm.horizontalAdvance(xCaption) / 2.0,
                        L.box.bottom() + tick + 2 * gap + fm.height() + fm.ascent()),
                xCaption);
     const QString yCaption = QStringLiteral("I / ") + qs(L.unit.name);
-    p.drawText(QPointF(std::max(0.0, L.box.left() - fm.horizontalAdvance(yCaption) / 2.0), gap + fm.ascent()), yCaption);
+    p.drawText(QPointF(std::max(0.0, L.box.left() - fm.horizontalAdvance(yCaption) / 2.0), gap + fm.ascent()),
+               yCaption);
 
     // The legend in the corner of the data area where it hides the fewest points.
     if (!scene.curves.empty() && scene.legend.size() == scene.curves.size()) {
@@ -301,8 +312,9 @@ void drawColourPlot(QPainter& p, QSize size, const PlotScene& scene, double rati
             textWidth = std::max<double>(textWidth, (current ? fmBold : fm).horizontalAdvance(lines.back()));
         }
         const double rowHeight = fm.height();
-        const QSize legendSize(static_cast<int>(std::ceil(gap + sampleWidth + gap + textWidth + gap)),
-                               static_cast<int>(std::ceil(gap + rowHeight * static_cast<double>(lines.size()) + gap)));
+        const QSize legendSize(
+            static_cast<int>(std::ceil(gap + sampleWidth + gap + textWidth + gap)),
+            static_cast<int>(std::ceil(gap + rowHeight * static_cast<double>(lines.size()) + gap)));
         const int inset = static_cast<int>(gap);
         const QPoint corners[] = {
             {box.right() - inset - legendSize.width(), box.top() + inset},

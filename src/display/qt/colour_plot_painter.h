@@ -29,7 +29,8 @@ ColourLayout colourLayout(const PlotScene& scene, QSize size, double ratio, cons
 
 // Clears the area and draws the scene's colour plot over `range` (in V and A); `ratio` device
 // pixels per logical one, as for the classic drawing. Curves are clipped to the data area.
-void drawColourPlot(QPainter& painter, QSize size, const PlotScene& scene, double ratio, const ViewRange& range);
+void drawColourPlot(QPainter& painter, QSize size, const PlotScene& scene, double ratio,
+                    const ViewRange& range);
 
 // The plot the scene asks for: the colour plot over `view` (its full range when null), or the
 // classic drawing in the window's colours (which ignores `view`). As drawPlot, false when the

@@ -37,8 +37,9 @@ OptionDialog::OptionDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     // The colour plot's choices share the top row.
     colour_ = new QCheckBox(QStringLiteral("Colour plot"));
     colour_->setObjectName(QStringLiteral("colourPlot"));
-    colour_->setToolTip(QStringLiteral("Colours, a legend, round ticks, a grid if chosen, the point under the "
-                                       "mouse and rubber-band zoom (double-click: the whole range)"));
+    colour_->setToolTip(
+        QStringLiteral("Colours, a legend, round ticks, a grid if chosen, the point under the "
+                       "mouse and rubber-band zoom (double-click: the whole range)"));
     grid_ = new QCheckBox(QStringLiteral("Grid"));
     grid_->setObjectName(QStringLiteral("grid"));
     auto* top = new QHBoxLayout;
