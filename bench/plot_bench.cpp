@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display/plot_scene.h"
+#include "display/qt/colour_plot_painter.h"
 #include "display/qt/plot_painter.h"
 #include "simulated_state.h"
 #include "support/fakes.h"
@@ -59,7 +60,12 @@ void redraw(benchmark::State& bench, ondrel::OptionSettings options) {
                                                           : messages.messages.back().c_str());
             break;
         }
-        if (!ondrel::qt::drawPlot(image, *scene, colours)) {
+        const bool drawn = [&] {
+            if (!scene->colour) return ondrel::qt::drawPlot(image, *scene, colours);
+            QPainter painter(&image);
+            return ondrel::qt::drawPicture(painter, image.size(), *scene, 1.0);
+        }();
+        if (!drawn) {
             bench.SkipWithError("the drawing ended early");
             break;
         }
@@ -77,5 +83,24 @@ void BM_RedrawFiveMixedStyles1920x1080(benchmark::State& bench) {
     redraw(bench, options);
 }
 BENCHMARK(BM_RedrawFiveMixedStyles1920x1080)->Unit(benchmark::kMillisecond);
+
+// The same five curves in the colour plot: antialiased lines, legend, ticks and grid.
+void BM_RedrawFiveLinesColour1920x1080(benchmark::State& bench) {
+    ondrel::OptionSettings options;
+    options.colourPlot = true;
+    options.grid = true;
+    redraw(bench, options);
+}
+BENCHMARK(BM_RedrawFiveLinesColour1920x1080)->Unit(benchmark::kMillisecond);
+
+void BM_RedrawFiveMixedStylesColour1920x1080(benchmark::State& bench) {
+    ondrel::OptionSettings options;
+    options.colourPlot = true;
+    options.grid = true;
+    options.lineStyle = {ondrel::LineStyle::Points, ondrel::LineStyle::Squares, ondrel::LineStyle::Line,
+                         ondrel::LineStyle::Points, ondrel::LineStyle::Squares};
+    redraw(bench, options);
+}
+BENCHMARK(BM_RedrawFiveMixedStylesColour1920x1080)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the README's pictures: docs/images/cyclic-plot.png and scan-rates.png with ondrel-sim
-# plot-image= (and the example data file docs/examples/measured.DAT), and
+# Makes the README's pictures: docs/images/cyclic-plot.png, scan-rates.png, fit-plot.png and
+# their colour plots colour-fit.png and colour-scan-rates.png with ondrel-sim plot-image= (and
+# the example data files in docs/examples), and
 # docs/images/main-window.png and import-dialog.png from the desktop program driven through its
 # menus by the keyboard under a virtual X server. Run it again after any change that alters what
 # they show.
@@ -52,6 +53,13 @@ done
 (cd "$work" && "$bin/ondrel-sim" V=10 import=rate-10.DAT ks1=0.1 linestyle=1:squares fit=Eze1,ks1,alph1 \
   plot-image=fit.png > /dev/null)
 cp "$work/fit.png" "$images/fit-plot.png"
+# The same two in the colour plot: the fit laid over its measurement, and the scan-rate series.
+(cd "$work" && "$bin/ondrel-sim" plot-style=colour V=10 import=rate-10.DAT ks1=0.1 linestyle=1:squares \
+  fit=Eze1,ks1,alph1 plot-size=800x480 plot-image=colour-fit.png > /dev/null)
+cp "$work/colour-fit.png" "$images/colour-fit.png"
+(cd "$work" && "$bin/ondrel-sim" plot-style=colour plot-grid=on scan=cyclic overlap=on V=0.1 simulate \
+  V=1 simulate V=10 simulate plot-size=800x480 plot-image=colour-scan-rates.png > /dev/null)
+cp "$work/colour-scan-rates.png" "$images/colour-scan-rates.png"
 
 # (b) The real window on a virtual screen, driven by keys as a user would.
 display=:$((90 + RANDOM % 100))

@@ -251,6 +251,7 @@ void showFit(Desk& desk, const FitRequest& request, const FitOutcome& outcome) {
         for (int i = 0; i <= kMaxPoints; ++i) s.X(i, s.curveCount) = s.X(i, source);
         s.record(s.curveCount) = s.record(source);
         s.record(s.curveCount).fitted = true;
+        s.record(s.curveCount).fitOf = static_cast<Int16>(source);
         for (std::size_t j = 0; j < fitted.size(); ++j)
             s.Y(s.record(source).firstPoint + static_cast<int>(j), s.curveCount) = fitted[j];
         out.printLine("Fit of " + request.targets[t].name + " stored as curve " +

@@ -21,6 +21,8 @@ struct OptionSettings {
     bool yAuto = true;
     std::string YminText = "-0.01";
     std::string YmaxText = "0.01";
+    bool colourPlot = false;  // colours, legend, round ticks, read-out and zoom; else the classic plot
+    bool grid = false;        // the colour plot's grid at its ticks
 };
 
 // Line styles, the fixed flags and, for a fixed axis, its typed limits (lenient reading).

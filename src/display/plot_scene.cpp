@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "display/colour_plot.h"
 #include "state/printed_line.h"
 
 namespace ondrel {
@@ -70,6 +71,9 @@ PlotScene composePlot(const AppState& state, const PlotExtent& extent) {
             curve.points.push_back({s.X(i, c) - s.plotXmin, s.Y(i, c) - s.plotYmin});
         scene.curves.push_back(std::move(curve));
     }
+    scene.origin = {s.plotXmin, s.plotYmin};
+    scene.legend = legendTexts(s);
+    scene.currentIndex = s.currentCurve - 1;
     return scene;
 }
 
@@ -119,7 +123,10 @@ std::optional<PlotScene> preparePlot(AppState& state, const OptionSettings& opti
         messages.show(*why, platform::MessageIcon::Warning);
         return std::nullopt;
     }
-    return composePlot(state, extent);
+    PlotScene scene = composePlot(state, extent);
+    scene.colour = options.colourPlot;
+    scene.grid = options.colourPlot && options.grid;
+    return scene;
 }
 
 PixelMapping::PixelMapping(const WorldWindow& window, int width, int height)

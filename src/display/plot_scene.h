@@ -53,6 +53,13 @@ struct PlotScene {
     double squareHeight = 0.0;  // 0.01 H
     int markerStep = 1;         // the current curve's
     std::vector<PlotCurve> curves;  // 1..curveCount in order
+
+    // What the colour plot adds; the classic drawing does not read these.
+    bool colour = false;              // the Option dialog's "Colour plot"
+    bool grid = false;                // its "Grid"
+    WorldPoint origin;                // plotXmin, plotYmin: what the curves' points are relative to
+    std::vector<std::string> legend;  // a text per curve
+    int currentIndex = -1;            // the current curve among `curves`
 };
 
 // Steps 8 to 12 of a plot, described for any drawing surface; the limits, W, H and markerStep

@@ -2,6 +2,7 @@
 #include "files/data_files.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "files/reading_file.h"
 #include "files/replacing_file.h"
@@ -182,6 +183,7 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
     takeSweepFrom(points.potentials, kept);
     keepCurveAxis(s, k, kept);
     s.record(k).imported = true;
+    s.record(k).fileName = std::filesystem::path(*path).filename().string();
     result.printLine(PrintedLine().text("Number of data point = ").zone().integer(s.pointCount));
     return std::nullopt;
 }

@@ -22,6 +22,13 @@ CurveSettings settingsOf(const AppState& s) {
     c.noisePercent = s.noisePercent;
     c.doubleLayerCapacitance = s.doubleLayerCapacitance;
     c.resistance = s.resistance;
+    c.alpha = s.alpha;
+    c.E0 = s.E0;
+    c.ks = s.ks;
+    c.kf = s.kf;
+    c.kb = s.kb;
+    c.conc = s.conc;
+    c.diffCoef = s.diffCoef;
     return c;
 }
 
@@ -36,6 +43,8 @@ void keepCurveAxis(AppState& s, int curve, const CurveSettings& settings) {
     r.settings = settings;
     r.fitted = false;
     r.imported = false;
+    r.fitOf = 0;
+    r.fileName.clear();
 }
 
 }  // namespace ondrel

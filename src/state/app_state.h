@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <string>
 
 #include "state/real.h"
 
@@ -58,6 +59,11 @@ struct CurveSettings {
     Int16 geometry = 0;
     Real temperatureK, noisePercent, doubleLayerCapacitance;
     Real resistance = 0.0;  // Ω
+    // The mechanism's constants of the run, so that a plot can name what differs between
+    // overlaid runs.
+    std::array<Real, 6> alpha{}, E0{}, ks{};  // reactions 1..3
+    std::array<Real, 5> kf{}, kb{};           // homogeneous reactions 1..3
+    std::array<Real, 6> conc{}, diffCoef{};   // species 1..4
 };
 
 // A stored curve's own point range; its potentials are X(point, curve).
@@ -69,6 +75,8 @@ struct CurveRecord {
     bool fitted = false;    // a fit's simulation of another stored curve, not a measurement
     bool imported = false;  // read by Import Data: a measurement, noise and all (a fitted curve
                             // keeps the record of the curve it fits, so check `fitted` too)
+    Int16 fitOf = 0;        // for a fitted curve, the stored curve it fits
+    std::string fileName;   // for an imported curve, the name of its file without the folder
 };
 
 // Arrays are declared from index 0 and used from 1 where the quantity counts from 1, here and in

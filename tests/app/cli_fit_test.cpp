@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli_support.h"
+#include "display/colour_plot.h"
 #include "files/temp_dir.h"
 
 namespace ondrel {
@@ -60,6 +61,26 @@ TEST(CliFit, RecoversTheParametersOfAnImportedNoisyCurve) {
     EXPECT_TRUE(sawRms);
     EXPECT_GT(r2, 0.99);
     EXPECT_EQ(testing::countStarting(c.out, "Fit of curve 1 stored as curve 2"), 1);
+}
+
+TEST(CliFit, TheMeasuredCurveAndItsFitAreNamedForTheLegend) {
+    TempDir dir;
+    const std::string data = dir.file("sweep-1.DAT");
+    ASSERT_EQ(run({"Eze1=0.03", "simulate", "export=" + data}).status, kCliDone);
+    AppState state;
+    std::ostringstream out, err;
+    ASSERT_EQ(runCli({"import=" + data, "Eze1=0", "fit=Eze1"}, out, err, nullptr, &state), kCliDone)
+        << err.str();
+    ASSERT_EQ(state.curveCount, 2);
+    EXPECT_EQ(state.record(1).fileName, "sweep-1.DAT");  // without its folder
+    EXPECT_EQ(state.record(2).fitOf, 1);
+    EXPECT_EQ(legendTexts(state), (std::vector<std::string>{"sweep-1.DAT", "fit of curve 1"}));
+
+    // A run in the slot of an imported curve is no longer named after its file.
+    std::ostringstream out2, err2;
+    ASSERT_EQ(runCli({"import=" + data, "simulate"}, out2, err2, nullptr, &state), kCliDone) << err2.str();
+    EXPECT_TRUE(state.record(1).fileName.empty());
+    EXPECT_EQ(legendTexts(state), (std::vector<std::string>{"v = 1 V/s"}));
 }
 
 struct Refused {

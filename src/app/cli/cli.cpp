@@ -415,6 +415,9 @@ void setLsvMechanism(CliDialogs& d, int v) { d.mech.lsvMechanism = v; }
 void setPulseMechanism(CliDialogs& d, int v) { d.mech.pulseMechanism = v; }
 void setEngine(CliDialogs& d, LsvEngine v) { d.mech.engine = v; }
 void setOverlap(CliDialogs& d, bool v) { d.opt.overlap = v; }
+const Choice<bool> kPlotStyles[] = {{"classic", false}, {"colour", true}};
+void setPlotStyle(CliDialogs& d, bool colour) { d.opt.colourPlot = colour; }
+void setPlotGrid(CliDialogs& d, bool grid) { d.opt.grid = grid; }
 
 const Choice<bool> kFitCurves[] = {{"current", false}, {"all", true}};
 
@@ -548,6 +551,13 @@ const std::vector<CommandSpec>& commandTable(bool pictures) {
                          "size in pixels of the pictures plot-image writes (800x480 until given)", plotSize});
         table.push_back({"plot-image", "FILE", "scan=cyclic simulate plot-image=cv.pdf",
                          "the Plot window's picture as PNG, or PDF for a name ending in .pdf", plotImage});
+        table.push_back({"plot-style", "classic|colour",
+                         "overlap=on plot-style=colour simulate V=0.2 simulate plot-image=cv.png",
+                         "the look of the pictures (Option dialog): the classic plot (until given), or\n"
+                         "      colours with a legend, round ticks and the current in A, mA, \xC2\xB5" "A or nA",
+                         oneOf(kPlotStyles, setPlotStyle)});
+        table.push_back({"plot-grid", "on|off", "plot-style=colour plot-grid=on simulate plot-image=cv.png",
+                         "a grid at the colour plot's ticks (Option dialog)", oneOf(kOnOff, setPlotGrid)});
         return table;
     }();
     return pictures ? withPictures : commandTable();

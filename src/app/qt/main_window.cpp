@@ -263,6 +263,7 @@ void MainWindow::setExperimental(const ExperimentalSettings& settings) { ensureE
 // Shows the Plot window in front, then draws it afresh.
 void MainWindow::plotCurves() {
     if (plotting_) return;
+    if (plot_) plot_->resetZoom();  // a new plot shows its whole range
     const bool created = !plot_;
     PlotWindow* window = ensurePlot();  // a new window is drawn as it appears
     plotting_ = true;                   // restoring a minimized window resizes it: drawn once, below

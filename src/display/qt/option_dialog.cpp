@@ -34,7 +34,21 @@ OptionDialog::OptionDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) {
 
     overlap_ = new QCheckBox(QStringLiteral("Overlap"));
     overlap_->setObjectName(QStringLiteral("overlap"));
-    layout->addWidget(overlap_, 0, Qt::AlignLeft);
+    // The colour plot's choices share the top row.
+    colour_ = new QCheckBox(QStringLiteral("Colour plot"));
+    colour_->setObjectName(QStringLiteral("colourPlot"));
+    colour_->setToolTip(
+        QStringLiteral("Colours, a legend, round ticks, a grid if chosen, the point under the "
+                       "mouse and rubber-band zoom (double-click: the whole range)"));
+    grid_ = new QCheckBox(QStringLiteral("Grid"));
+    grid_->setObjectName(QStringLiteral("grid"));
+    auto* top = new QHBoxLayout;
+    top->addWidget(overlap_);
+    top->addSpacing(12);
+    top->addWidget(colour_);
+    top->addWidget(grid_);
+    top->addStretch();
+    layout->addLayout(top);
 
     // Five curve frames side by side, each with its "Line style" frame.
     auto* curves = new QHBoxLayout;
@@ -117,6 +131,7 @@ OptionDialog::OptionDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     connect(xAuto_, &QCheckBox::clicked, this, &OptionDialog::showAxisFields);
     connect(yAuto_, &QCheckBox::clicked, this, &OptionDialog::showAxisFields);
     connect(ok, &QPushButton::clicked, this, &OptionDialog::okPressed);
+    connect(colour_, &QCheckBox::toggled, grid_, &QWidget::setEnabled);
 
     setSettings(OptionSettings{});
     // The designed size, or what the controls need where the system's fonts are larger.
@@ -136,6 +151,8 @@ OptionSettings OptionDialog::settings() const {
     s.yAuto = yAuto_->isChecked();
     s.YminText = yMin_->text().toStdString();
     s.YmaxText = yMax_->text().toStdString();
+    s.colourPlot = colour_->isChecked();
+    s.grid = grid_->isChecked();
     return s;
 }
 
@@ -149,6 +166,9 @@ void OptionDialog::setSettings(const OptionSettings& s) {
     yAuto_->setChecked(s.yAuto);
     yMin_->setText(qs(s.YminText));
     yMax_->setText(qs(s.YmaxText));
+    colour_->setChecked(s.colourPlot);
+    grid_->setChecked(s.grid);
+    grid_->setEnabled(s.colourPlot);
     showAxisFields();
 }
 

@@ -30,6 +30,8 @@ private:
     void showAxisFields();
 
     QCheckBox* overlap_;
+    QCheckBox* colour_;
+    QCheckBox* grid_;
     std::array<std::array<QRadioButton*, 3>, kMaxCurves> styles_{};  // Frame1(0..4): dots, squares, line
     QCheckBox* xAuto_;
     QCheckBox* yAuto_;

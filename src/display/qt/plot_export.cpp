@@ -13,6 +13,7 @@
 #include <QPrinterInfo>
 #include <cmath>
 
+#include "display/qt/colour_plot_painter.h"
 #include "display/qt/plot_painter.h"
 #include "files/replacing_file.h"
 #include "state/shown_text.h"
@@ -125,7 +126,7 @@ QImage renderPicture(const PlotScene* scene, QSize size, double ratio) {
     {
         QPainter painter(&image);
         if (scene)
-            drawPlot(painter, image.size(), *scene, windowColours(), ratio);
+            drawPicture(painter, image.size(), *scene, ratio);
         else
             clearPlot(painter, image.size(), windowColours());
     }
