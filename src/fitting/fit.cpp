@@ -71,7 +71,7 @@ const std::vector<ParameterRow>& parameterRows() {
             "Keq", "Keq", true,
             [](ExperimentalSettings& e, std::size_t k) -> std::string& { return e.Keq[k]; }, 'h',
             "homogeneous reaction ");
-        r.push_back({"Cdl", "Cdl (F)", true,
+        r.push_back({"Cdl", "Cdl (F/cm2)", true,
                      [](ExperimentalSettings& e, std::size_t) -> std::string& { return e.Cdl; }, 0, 'x'});
         r.push_back({"Ru", "Ru (\xCE\xA9)", true,
                      [](ExperimentalSettings& e, std::size_t) -> std::string& { return e.Ru; }, 0, 'x'});

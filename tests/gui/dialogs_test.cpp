@@ -64,7 +64,7 @@ TEST(ExperimentalDialog, CarriesItsCaptions) {
                                 "Area (cm \u00B2)",
                                 "Length (cm)",
                                 "Noise (%)",
-                                "Cdl (F)",
+                                "Cdl (F/cm2)",
                                 "Ru (\u03A9)",
                                 "Single",
                                 "Cyclic",

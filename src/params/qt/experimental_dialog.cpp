@@ -77,7 +77,7 @@ ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Di
         {&ARE_, "ARE", "Area (cm \u00B2)"},
         {&leng_, "leng", "Length (cm)"},
         {&Noise_, "Noise", "Noise (%)"},
-        {&Cdl_, "Cdl", "Cdl (F)"},
+        {&Cdl_, "Cdl", "Cdl (F/cm2)"},
     };
     for (int i = 0; i < 12; ++i) {
         const int column = i < 6 ? 0 : 2;
