@@ -53,7 +53,7 @@ const std::vector<ParameterRow>& parameterRows() {
             "ks", "ks (cm/s)", true,
             [](ExperimentalSettings& e, std::size_t k) -> std::string& { return e.ks[k]; }, 'e', "reaction ");
         reaction(
-            "alph", "alpha", false,
+            "alph", "\xCE\xB1", false,
             [](ExperimentalSettings& e, std::size_t k) -> std::string& { return e.alph[k]; }, 'e',
             "reaction ");
         for (std::size_t s = 1; s <= 4; ++s)
