@@ -381,6 +381,7 @@ void MainWindow::startFit() {
         }
         ondrel::showFit(desk_, job->request, outcome);
         if (fit_) {
+            fit_->showResults(fitTable(job->request, outcome));
             fit_->load(experimental(), mechanism());  // a second Fit starts from the fitted values
             fit_->progressBar()->setValue(fit_->progressBar()->maximum());
             const std::string limit = fitLimitText(job->request, outcome);
