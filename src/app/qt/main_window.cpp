@@ -123,7 +123,9 @@ void MainWindow::buildMenus() {
     QMenu* display = menu("mnuDisplay", "&Display",
                           {{"mnuOption", "&Option", &W::showOption},
                            {"mnuPlot", "&Plot", nullptr},
-                           {"mnuNextCurve", "&Next Curve", nullptr}});
+                           {"mnuNextCurve", "&Next Curve", nullptr},
+                           {"mnuBarResult", "-", nullptr},
+                           {"mnuResult", "&Result Window", &W::showResult}});
     QMenu* analysis = menu("mnuData", "&Analysis",
                            {{"mnuFindPeak", "&Find Peak", nullptr},
                             {"mnuSemi", "&Semi-Derivative", nullptr},
@@ -183,10 +185,20 @@ ResultWindow* MainWindow::ensureResult() {
     if (!result_) {
         result_ = new ResultWindow;
         result_->setObjectName(QStringLiteral("form1"));
-        addChild(result_, twipsToPixels(7170, 3750, this))->show();
+        QMdiSubWindow* sub = addChild(result_, twipsToPixels(7170, 3750, this));
+        // Closing only hides it, so that Display > Result Window brings its lines back.
+        sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        sub->show();
+    }
+    auto* sub = qobject_cast<QMdiSubWindow*>(result_->parentWidget());
+    if (sub && (sub->isHidden() || result_->isHidden())) {
+        result_->show();
+        sub->show();
     }
     return result_;
 }
+
+void MainWindow::showResult() { showChild(ensureResult()); }
 
 PlotWindow* MainWindow::ensurePlot() {
     if (!plot_) {
