@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "params/number_reading.h"
+#include "platform/qt/dialog_window.h"
 #include "state/printed_line.h"
 
 namespace ondrel::qt {
@@ -26,7 +27,8 @@ namespace ondrel::qt {
 FitDialog::FitDialog(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("formFit"));
     setWindowTitle(QStringLiteral("Fit"));
-    auto* layout = new QVBoxLayout(this);
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
 
     auto* parameters = new QGroupBox(QStringLiteral("Parameters"));
     auto* grid = new QGridLayout(parameters);
@@ -141,6 +143,8 @@ FitDialog::FitDialog(QWidget* parent) : QWidget(parent, Qt::Window) {
     buttons->addWidget(cancel_);
     layout->addLayout(buttons);
 
+    putInScrollArea(this, page, false);  // scrolls on a screen too small for it
+
     connect(fitButton_, &QPushButton::clicked, this, &FitDialog::fitPressed);
     connect(cancel_, &QPushButton::clicked, this, [this] {
         if (running_)
@@ -159,6 +163,7 @@ void FitDialog::load(const ExperimentalSettings& experimental, const MechanismSe
         if (!used) row.fit->setChecked(false);
         row.start->setText(QString::fromStdString(fitParameterText(experimental, name)));
     }
+    sizeToScreen(this, false);
 }
 
 std::variant<FitChoice, std::string> FitDialog::choice(char decimalPoint) const {
@@ -250,6 +255,7 @@ void FitDialog::showResults(const std::vector<FitTableRow>& rows) {
     for (int c = 0; c < results_->columnCount(); ++c) width += results_->columnWidth(c);
     results_->setMinimumWidth(width);
     resultsBox_->show();
+    sizeToScreen(this, false);
 }
 
 QString FitDialog::resultsText() const { return QString::fromStdString(tabSeparated(shownRows_)); }

@@ -9,7 +9,9 @@
 #include <QMenuBar>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QThread>
+#include <algorithm>
 
 #include "app/qt/about_window.h"
 #include "app/qt/import_dialog.h"
@@ -71,6 +73,10 @@ MainWindow::MainWindow(Services services, char decimalPoint)
     setCentralWidget(mdi_);
     buildMenus();
     resize(twipsToPixels(7875, 5145, this));
+    // Never smaller than its whole menu bar over room for a child window, nor than the screen.
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize least(std::max(480, menuBar()->sizeHint().width()), 320);
+    setMinimumSize(shownOn ? least.boundedTo(shownOn->availableGeometry().size()) : least);
 }
 
 MainWindow::~MainWindow() {
