@@ -267,13 +267,15 @@ void showFit(Desk& desk, const FitRequest& request, const FitOutcome& outcome) {
         for (std::size_t j = 0; j < fitted.size(); ++j)
             s.Y(s.record(source).firstPoint + static_cast<int>(j), s.curveCount) = fitted[j];
         ++stored;
-        out.printLine("Fit of curve " + std::to_string(source) + " stored as curve " + std::to_string(s.curveCount));
+        out.printLine("Fit of curve " + std::to_string(source) + " stored as curve " +
+                      std::to_string(s.curveCount));
     }
     if (!lacking.empty()) {
         std::string curves = lacking.front();
         for (std::size_t k = 1; k < lacking.size(); ++k)
             curves += (k + 1 == lacking.size() ? " and " : ", ") + lacking[k];
-        out.printLine("Fit: " + std::to_string(stored) + " of " + std::to_string(stored + static_cast<int>(lacking.size())) +
+        out.printLine("Fit: " + std::to_string(stored) + " of " +
+                      std::to_string(stored + static_cast<int>(lacking.size())) +
                       " fitted curves stored; no free curve slot for the " +
                       (lacking.size() > 1 ? "fits of curves " : "fit of curve ") + curves);
     }

@@ -50,7 +50,8 @@ ValueWithError roundedToError(double value, double sigma) {
                     written(std::round(sigma / unit) * unit, std::chars_format::fixed, 0)};
         }
         const int places = std::min(-last, std::max(0, kMostDigits - 1 - top));
-        return {written(value, std::chars_format::fixed, places), written(sigma, std::chars_format::fixed, places)};
+        return {written(value, std::chars_format::fixed, places),
+                written(sigma, std::chars_format::fixed, places)};
     }
     // Exponent form: the error with two digits, the value with as many as reach its last place.
     const std::string error = written(sigma, std::chars_format::scientific, 1);
@@ -75,7 +76,8 @@ std::vector<FitTableRow> fitTable(const FitRequest& request, const FitOutcome& o
         FitTableRow row;
         row.caption = kind ? kind->label : p.name;
         row.name = p.name;
-        const ValueWithError texts = roundedToError(p.value, p.notDetermined ? std::numeric_limits<double>::infinity() : p.sigma);
+        const ValueWithError texts =
+            roundedToError(p.value, p.notDetermined ? std::numeric_limits<double>::infinity() : p.sigma);
         row.value = texts.value;
         row.error = texts.error;
         std::vector<std::string> notes;
@@ -96,14 +98,20 @@ std::vector<FitTableRow> fitTable(const FitRequest& request, const FitOutcome& o
     rows.push_back({"RMS (A)", written(outcome.rms, std::chars_format::general, 3), {}, {}, {}});
     rows.push_back({"Points", std::to_string(outcome.points), {}, {}, {}});
     const std::string limit = fitLimitText(request, outcome);
-    rows.push_back({"Iterations", std::to_string(outcome.iterations), {},
-                    outcome.converged ? std::string() : "not converged" + limit, {}});
+    rows.push_back({"Iterations",
+                    std::to_string(outcome.iterations),
+                    {},
+                    outcome.converged ? std::string() : "not converged" + limit,
+                    {}});
     for (const FitCorrelation& c : outcome.correlations) {
         const auto first = fitParameterKind(c.first);
         const auto second = fitParameterKind(c.second);
         rows.push_back({"Correlation of " + (first ? first->label : c.first) + " and " +
                             (second ? second->label : c.second),
-                        written(c.r, std::chars_format::fixed, 3), {}, {}, {}});
+                        written(c.r, std::chars_format::fixed, 3),
+                        {},
+                        {},
+                        {}});
     }
     return rows;
 }
@@ -113,7 +121,8 @@ std::string tabSeparated(const std::vector<FitTableRow>& rows) {
     for (std::size_t c = 0; c < kFitTableHeadings.size(); ++c)
         text += std::string(c ? "\t" : "") + kFitTableHeadings[c];
     text += '\n';
-    for (const FitTableRow& row : rows) text += row.caption + '\t' + row.value + '\t' + row.error + '\t' + row.note + '\n';
+    for (const FitTableRow& row : rows)
+        text += row.caption + '\t' + row.value + '\t' + row.error + '\t' + row.note + '\n';
     return text;
 }
 

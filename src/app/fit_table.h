@@ -26,9 +26,9 @@ std::string fittedFieldText(double value);
 struct FitTableRow {
     std::string caption;  // the parameter as the Experimental dialog names it, or the figure
     std::string value;
-    std::string error;    // "± σ" column
-    std::string note;     // at a bound, not determined, not converged
-    std::string name;     // the parameter's ondrel-sim name; empty for the figures of the fit
+    std::string error;  // "± σ" column
+    std::string note;   // at a bound, not determined, not converged
+    std::string name;   // the parameter's ondrel-sim name; empty for the figures of the fit
     friend bool operator==(const FitTableRow&, const FitTableRow&) = default;
 };
 

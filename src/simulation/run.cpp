@@ -360,8 +360,9 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
     }
 
     if (!finiteTotal(total))
-        return refuse("Cdl (F/cm2): with this v (V/s) and Area (cm \xC2\xB2) the charging current lies beyond "
-                      "the range of a number.");
+        return refuse(
+            "Cdl (F/cm2): with this v (V/s) and Area (cm \xC2\xB2) the charging current lies beyond "
+            "the range of a number.");
 
     // No current beyond what the parameters allow physically is ever stored.
     const CurrentBound bound = physicalCurrentBound(s);

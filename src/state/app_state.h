@@ -168,6 +168,7 @@ void keepCurveAxis(AppState& state, int curve, const CurveSettings& settings);
 // their axes, records and peaks, and the slots left over are emptied. The current curve follows
 // its curve, or becomes curve 1 where it was taken out (0 when none is left). Answers where each
 // curve now stands: 0 for one taken out.
-std::array<Int16, kMaxCurves + 1> removeCurves(AppState& state, const std::array<bool, kMaxCurves + 1>& removed);
+std::array<Int16, kMaxCurves + 1> removeCurves(AppState& state,
+                                               const std::array<bool, kMaxCurves + 1>& removed);
 
 }  // namespace ondrel

@@ -25,10 +25,10 @@ struct Field {
 };
 
 std::vector<Field> allFields() {
-    std::vector<Field> f = {{"Estart", "E start"}, {"Eend", "E end"},         {"Estep", "E step (V)"},
-                            {"V", "v (V/s)"},      {"Epulse", "E pluse (V)"}, {"txttemp", "T ("},
-                            {"tp", "tp (s)"},      {"td", "td (s)"},          {"ARE", "Area (cm \xC2\xB2)"},
-                            {"leng", "Length (cm)"}, {"Noise", "Noise (%)"}, {"Cdl", "Cdl (F/cm2)"},
+    std::vector<Field> f = {{"Estart", "E start"},   {"Eend", "E end"},         {"Estep", "E step (V)"},
+                            {"V", "v (V/s)"},        {"Epulse", "E pluse (V)"}, {"txttemp", "T ("},
+                            {"tp", "tp (s)"},        {"td", "td (s)"},          {"ARE", "Area (cm \xC2\xB2)"},
+                            {"leng", "Length (cm)"}, {"Noise", "Noise (%)"},    {"Cdl", "Cdl (F/cm2)"},
                             {"Ru", "Ru (\xCE\xA9)"}};
     for (int k = 1; k <= 3; ++k) {
         const std::string r = " of reaction " + std::to_string(k);

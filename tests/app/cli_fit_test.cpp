@@ -225,8 +225,9 @@ TEST(CliFit, AFullStoreKeepsItsCurvesAndSaysSo) {
     const Call c = run({"overlap=on", "Eze1=0.04", "simulate", "simulate", "simulate", "simulate", "simulate",
                         "Eze1=0", "fit=Eze1", "find-peak"});
     ASSERT_EQ(c.status, kCliDone) << c.err;
-    EXPECT_EQ(testing::countStarting(c.out, "Fit: 0 of 1 fitted curves stored; no free curve slot for the fit "
-                                            "of curve 5"),
+    EXPECT_EQ(testing::countStarting(c.out,
+                                     "Fit: 0 of 1 fitted curves stored; no free curve slot for the fit "
+                                     "of curve 5"),
               1);
     // Still the five measured curves, and no sixth.
     EXPECT_EQ(testing::countStarting(c.out, "Curve  5 :"), 1);

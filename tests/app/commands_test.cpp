@@ -222,8 +222,9 @@ TEST(Commands, AFitReplacesTheCurvesOfEarlierFits) {
     EXPECT_EQ(storeContents(d.state), (std::vector<double>{-1, -2, 1001, 1002}));
     storeFit(d, {1, 2}, 2);
     EXPECT_EQ(storeContents(d.state), (std::vector<double>{-1, -2, 2001, 2002}));
-    EXPECT_EQ(d.result.lines, (Lines{"Fit RMS = 0", "Fit R2 = not defined", "Fit points = 0, iterations = 0",
-                                     "Fit of curve 1 stored as curve 3", "Fit of curve 2 stored as curve 4"}));
+    EXPECT_EQ(d.result.lines,
+              (Lines{"Fit RMS = 0", "Fit R2 = not defined", "Fit points = 0, iterations = 0",
+                     "Fit of curve 1 stored as curve 3", "Fit of curve 2 stored as curve 4"}));
 
     // A curve measured after a fit: the fit before it makes way, the curves move down and the
     // current curve goes with its curve.
@@ -247,11 +248,17 @@ TEST(Commands, AFitWithoutSlotsForAllItsCurvesSaysWhichLackOne) {
         const char* line;
     };
     const Case cases[] = {
-        {"three curves", 3, {-1, -2, -3, 1001, 1002},
+        {"three curves",
+         3,
+         {-1, -2, -3, 1001, 1002},
          "Fit: 2 of 3 fitted curves stored; no free curve slot for the fit of curve 3"},
-        {"four curves", 4, {-1, -2, -3, -4, 1001},
+        {"four curves",
+         4,
+         {-1, -2, -3, -4, 1001},
          "Fit: 1 of 4 fitted curves stored; no free curve slot for the fits of curves 2, 3 and 4"},
-        {"five curves", 5, {-1, -2, -3, -4, -5},
+        {"five curves",
+         5,
+         {-1, -2, -3, -4, -5},
          "Fit: 0 of 5 fitted curves stored; no free curve slot for the fits of curves 1, 2, 3, 4 and 5"},
     };
     for (const Case& c : cases) {
@@ -289,8 +296,8 @@ int significantDigits(const std::string& text) {
     const std::string mantissa = text.substr(0, text.find_first_of("eE"));
     const auto first = mantissa.find_first_of("123456789");
     if (first == std::string::npos) return 0;
-    return static_cast<int>(std::count_if(mantissa.begin() + static_cast<std::ptrdiff_t>(first), mantissa.end(),
-                                          [](char c) { return c >= '0' && c <= '9'; }));
+    return static_cast<int>(std::count_if(mantissa.begin() + static_cast<std::ptrdiff_t>(first),
+                                          mantissa.end(), [](char c) { return c >= '0' && c <= '9'; }));
 }
 
 // A real fit of a noisy curve: the fields' six digits lie within a small fraction of each

@@ -11,13 +11,15 @@
 namespace ondrel {
 
 // Readable failures.
-void PrintTo(const ValueWithError& t, std::ostream* os) { *os << '"' << t.value << "\" +- \"" << t.error << '"'; }
+void PrintTo(const ValueWithError& t, std::ostream* os) {
+    *os << '"' << t.value << "\" +- \"" << t.error << '"';
+}
 void PrintTo(const FitTableRow& r, std::ostream* os) {
-    *os << '{' << r.caption << " | " << r.value << " | " << r.error << " | " << r.note << " | " << r.name << '}';
+    *os << '{' << r.caption << " | " << r.value << " | " << r.error << " | " << r.note << " | " << r.name
+        << '}';
 }
 
 namespace {
-
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -53,8 +55,11 @@ TEST(FitTable, TheExperimentalFieldsGetSixSignificantDigits) {
         double value;
         const char* text;
     };
-    const Case cases[] = {{0.0501304123456, "0.0501304"}, {1.23456789e-5, "1.23457e-05"}, {312.0, "312"},
-                          {-0.250000000001, "-0.25"},     {0.99999951, "1"}};
+    const Case cases[] = {{0.0501304123456, "0.0501304"},
+                          {1.23456789e-5, "1.23457e-05"},
+                          {312.0, "312"},
+                          {-0.250000000001, "-0.25"},
+                          {0.99999951, "1"}};
     for (const Case& c : cases) {
         const std::string text = fittedFieldText(c.value);
         EXPECT_EQ(text, c.text) << c.value;

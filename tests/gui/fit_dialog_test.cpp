@@ -50,7 +50,8 @@ TEST(FitDialog, ShowsTheMechanismsParametersWithTheDialogsTexts) {
                                                             {"ARE", "Area (cm \u00B2)"}};
     for (const auto& [name, caption] : captions) {
         EXPECT_EQ(fit->row(name).fit->text(), QString::fromUtf8(caption)) << name;
-        EXPECT_TRUE(fit->row(name).fit->toolTip().startsWith(QString::fromLatin1(name) + " in ondrel-sim")) << name;
+        EXPECT_TRUE(fit->row(name).fit->toolTip().startsWith(QString::fromLatin1(name) + " in ondrel-sim"))
+            << name;
     }
     // Empty bounds show the default ones around the start, and follow it.
     EXPECT_EQ(fit->row("Eze1").lower->placeholderText(), QStringLiteral("-0.5"));
@@ -110,8 +111,8 @@ TEST(FitDialog, AFitRunsOffTheWindowThreadAndShowsItsResults) {
     const QStringList lines = copied.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), table->rowCount() + 1);
     EXPECT_EQ(lines[0], QStringLiteral("Parameter\tValue\t\u00B1 \u03C3\tNote"));
-    EXPECT_EQ(lines[1], QStringList({table->item(0, 0)->text(), table->item(0, 1)->text(), table->item(0, 2)->text(),
-                                     table->item(0, 3)->text()})
+    EXPECT_EQ(lines[1], QStringList({table->item(0, 0)->text(), table->item(0, 1)->text(),
+                                     table->item(0, 2)->text(), table->item(0, 3)->text()})
                             .join(QLatin1Char('\t')));
 
     // A second fit replaces the first's fitted curve, and its results the table's.

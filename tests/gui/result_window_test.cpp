@@ -119,11 +119,13 @@ TEST(ResultWindow, TheTextCanBeSelectedAndCopied) {
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("No. of curve=\t 3\nFit Eze1 = 0.04 +- 1e-05"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("No. of curve=\t 3\nFit Eze1 = 0.04 +- 1e-05"));
     // The usual context menu, its Copy ready for the selection.
     const std::unique_ptr<QMenu> menu(window.createStandardContextMenu());
     bool copy = false;
-    for (QAction* a : menu->actions()) copy = copy || (a->text().contains(QStringLiteral("Copy")) && a->isEnabled());
+    for (QAction* a : menu->actions())
+        copy = copy || (a->text().contains(QStringLiteral("Copy")) && a->isEnabled());
     EXPECT_TRUE(copy);
 }
 

@@ -310,7 +310,8 @@ TEST(Windows, DialogsTallerThanTheScreenScrollToTheirButtons) {
         EXPECT_LE(c.dialog->width(), room.width()) << c.name;
         const QWidget* page = area->widget();
         if (page->height() > area->viewport()->height())
-            EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << c.name << ": the rest is reached by scrolling";
+            EXPECT_GT(area->verticalScrollBar()->maximum(), 0)
+                << c.name << ": the rest is reached by scrolling";
         else
             EXPECT_EQ(c.dialog->size(), page->size()) << c.name << ": where it fits, at its own size";
         QWidget* button = c.button ? GuiDesk::control<QWidget>(c.dialog, c.button)

@@ -3,11 +3,11 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QHeaderView>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -47,13 +47,16 @@ FitDialog::FitDialog(QWidget* parent) : QWidget(parent, Qt::Window) {
         row.lower = new QLineEdit;
         row.upper = new QLineEdit;
         // Empty bounds show the default ones around the start as it reads.
-        connect(row.start, &QLineEdit::textChanged, this, [name, lower = row.lower, upper = row.upper](const QString& t) {
-            const auto start = readWholeNumber(t.trimmed().toStdString(), '.');
-            const auto [lo, hi] = start ? defaultFitBounds(name, *start) : std::pair{0.0, 0.0};
-            const bool shown = start && std::isfinite(lo) && std::isfinite(hi);
-            lower->setPlaceholderText(shown ? QString::fromStdString(formatBrief(lo)) : QStringLiteral("default"));
-            upper->setPlaceholderText(shown ? QString::fromStdString(formatBrief(hi)) : QStringLiteral("default"));
-        });
+        connect(row.start, &QLineEdit::textChanged, this,
+                [name, lower = row.lower, upper = row.upper](const QString& t) {
+                    const auto start = readWholeNumber(t.trimmed().toStdString(), '.');
+                    const auto [lo, hi] = start ? defaultFitBounds(name, *start) : std::pair{0.0, 0.0};
+                    const bool shown = start && std::isfinite(lo) && std::isfinite(hi);
+                    lower->setPlaceholderText(shown ? QString::fromStdString(formatBrief(lo))
+                                                    : QStringLiteral("default"));
+                    upper->setPlaceholderText(shown ? QString::fromStdString(formatBrief(hi))
+                                                    : QStringLiteral("default"));
+                });
         row.lower->setPlaceholderText(QStringLiteral("default"));
         row.upper->setPlaceholderText(QStringLiteral("default"));
         grid->addWidget(row.fit, r, 0);
@@ -133,7 +136,8 @@ FitDialog::FitDialog(QWidget* parent) : QWidget(parent, Qt::Window) {
     resultsLayout->addLayout(copyRow);
     resultsBox->hide();
     layout->addWidget(resultsBox);
-    connect(copy_, &QPushButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(resultsText()); });
+    connect(copy_, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(resultsText()); });
 
     auto* buttons = new QHBoxLayout;
     fitButton_ = new QPushButton(QStringLiteral("&Fit"));

@@ -4,10 +4,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
 #include <QThread>
