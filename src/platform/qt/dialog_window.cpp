@@ -2,10 +2,9 @@
 #include "platform/qt/dialog_window.h"
 
 #include <QEvent>
-#include <algorithm>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -13,6 +12,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 
 namespace ondrel::qt {
 
@@ -60,6 +60,7 @@ void putInScrollArea(QWidget* dialog, QWidget* page, bool fixedWhereItFits) {
     auto* area = new QScrollArea;
     area->setObjectName(QStringLiteral("dialogScroll"));
     area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);  // the keyboard goes straight to the controls
     area->setWidgetResizable(true);
     area->setWidget(page);
     auto* layout = new QVBoxLayout(dialog);
