@@ -117,13 +117,20 @@ sleep 1.5
 import -window root -colors 64 PNG8:"$images/import-dialog.png"
 xdotool key Escape
 
-# Analysis > Fit...: E° of reaction 1 ticked (the first box), alt+f fits; the dialog after the fit.
+# Analysis > Fit...: E° of reaction 1 ticked (the first box) and ks of reaction 1 (four tabs on:
+# past E°'s start and bounds and the hidden rows of reactions 2 and 3), alt+f fits; the dialog
+# after the fit, with its Results table.
 keys "$window" alt+a t
 sleep 1
 fitDialog=$(xdotool search --name '^Fit$' | head -1)
 [ -n "$fitDialog" ] || { echo "screenshots: the Fit dialog did not appear" >&2; exit 1; }
-keys "$fitDialog" space alt+f
-sleep 2
+keys "$fitDialog" space Tab Tab Tab Tab space alt+f
+sleep 4
+# The dialog is taller than the virtual screen: the wheel scrolls it down to the Results table.
+xdotool mousemove --window "$fitDialog" 300 300
+for _ in $(seq 15); do xdotool click 5; sleep 0.05; done
+xdotool mousemove 1000 690
+sleep 0.5
 import -window "$fitDialog" -colors 64 PNG8:"$images/fit-dialog.png"
 
 ls -l "$images"

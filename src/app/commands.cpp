@@ -2,11 +2,13 @@
 #include "app/commands.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
 #include "analysis/peaks.h"
 #include "analysis/transforms.h"
+#include "app/fit_table.h"
 #include "files/data_files.h"
 #include "files/report.h"
 #include "params/readers.h"
@@ -227,26 +229,37 @@ void showFit(Desk& desk, const FitRequest& request, const FitOutcome& outcome) {
                   ", iterations = " + std::to_string(outcome.iterations) +
                   (outcome.converged ? "" : ", not converged") + fitLimitText(request, outcome));
 
-    // Only the fitted fields change: anything else typed while the fit ran stays.
+    // Only the fitted fields change: anything else typed while the fit ran stays. Six
+    // significant digits fit the field and move the values by far less than their errors.
     ExperimentalSettings dialog = desk.dialogs.experimental();
     for (const auto& p : outcome.parameters)
-        if (std::string* field = fitParameterField(dialog, p.name))
-            *field = fitParameterText(outcome.dialog, p.name);
+        if (std::string* field = fitParameterField(dialog, p.name)) *field = fittedFieldText(p.value);
     desk.dialogs.setExperimental(dialog);
 
+    // The curves of earlier fits make way for this one's, unless this fit fits one of them.
+    std::array<bool, kMaxCurves + 1> earlierFits{};
+    for (int k = 1; k <= s.curveCount; ++k) earlierFits[static_cast<std::size_t>(k)] = s.record(k).fitted;
+    for (const auto& t : request.targets)
+        if (t.curve >= 1 && t.curve <= kMaxCurves) earlierFits[static_cast<std::size_t>(t.curve)] = false;
+    const auto movedTo = removeCurves(s, earlierFits);
+
     // The fitted curves go into the free slots after the measured ones; the current curve stays.
+    std::vector<std::string> lacking;
+    int stored = 0;
     for (std::size_t t = 0; t < outcome.fittedCurrents.size(); ++t) {
         const auto& fitted = outcome.fittedCurrents[t];
         if (!std::all_of(fitted.begin(), fitted.end(), [](double i) { return std::isfinite(i); })) {
             out.printLine("Fit: the fitted " + request.targets[t].name + " could not be simulated again");
             continue;
         }
+        const int from = request.targets[t].curve;
+        const int source = from >= 1 && from <= kMaxCurves ? movedTo[static_cast<std::size_t>(from)] : 0;
+        if (source < 1) continue;  // not a stored curve
         if (s.curveCount >= kMaxCurves) {
-            out.printLine("Fit: no free curve slot for the fitted " + request.targets[t].name);
+            lacking.push_back(std::to_string(source));
             continue;
         }
         // The fitted curve lies on the axis of the curve it fits.
-        const int source = request.targets[t].curve;
         s.curveCount = static_cast<Int16>(s.curveCount + 1);
         for (int i = 0; i <= kMaxPoints; ++i) s.X(i, s.curveCount) = s.X(i, source);
         s.record(s.curveCount) = s.record(source);
@@ -254,8 +267,18 @@ void showFit(Desk& desk, const FitRequest& request, const FitOutcome& outcome) {
         s.record(s.curveCount).fitOf = static_cast<Int16>(source);
         for (std::size_t j = 0; j < fitted.size(); ++j)
             s.Y(s.record(source).firstPoint + static_cast<int>(j), s.curveCount) = fitted[j];
-        out.printLine("Fit of " + request.targets[t].name + " stored as curve " +
+        ++stored;
+        out.printLine("Fit of curve " + std::to_string(source) + " stored as curve " +
                       std::to_string(s.curveCount));
+    }
+    if (!lacking.empty()) {
+        std::string curves = lacking.front();
+        for (std::size_t k = 1; k < lacking.size(); ++k)
+            curves += (k + 1 == lacking.size() ? " and " : ", ") + lacking[k];
+        out.printLine("Fit: " + std::to_string(stored) + " of " +
+                      std::to_string(stored + static_cast<int>(lacking.size())) +
+                      " fitted curves stored; no free curve slot for the " +
+                      (lacking.size() > 1 ? "fits of curves " : "fit of curve ") + curves);
     }
     out.show();
     plot(desk);

@@ -56,7 +56,7 @@ const std::vector<ParameterRow>& parameterRows() {
             "ks", "ks (cm/s)", true,
             [](ExperimentalSettings& e, std::size_t k) -> std::string& { return e.ks[k]; }, 'e', "reaction ");
         reaction(
-            "alph", "alpha", false,
+            "alph", "\xCE\xB1", false,
             [](ExperimentalSettings& e, std::size_t k) -> std::string& { return e.alph[k]; }, 'e',
             "reaction ");
         for (std::size_t s = 1; s <= 4; ++s)
@@ -74,7 +74,7 @@ const std::vector<ParameterRow>& parameterRows() {
             "Keq", "Keq", true,
             [](ExperimentalSettings& e, std::size_t k) -> std::string& { return e.Keq[k]; }, 'h',
             "homogeneous reaction ");
-        r.push_back({"Cdl", "Cdl (F)", true,
+        r.push_back({"Cdl", "Cdl (F/cm2)", true,
                      [](ExperimentalSettings& e, std::size_t) -> std::string& { return e.Cdl; }, 0, 'x'});
         r.push_back({"Ru", "Ru (\xCE\xA9)", true,
                      [](ExperimentalSettings& e, std::size_t) -> std::string& { return e.Ru; }, 0, 'x'});

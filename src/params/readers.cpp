@@ -96,7 +96,7 @@ Verdict readExperimentalParameters(const ExperimentalSettings& dialog, AppState&
     next.Eend = read.lenient(dialog.Eend, "E end (V)");
     next.Estep = std::fabs(read.strict(dialog.Estep, "E step (V)"));
     next.electrodeArea = read.lenient(dialog.ARE, "Area (cm \xC2\xB2)");
-    next.doubleLayerCapacitance = read.lenient(dialog.Cdl, "Cdl (F)");
+    next.doubleLayerCapacitance = read.lenient(dialog.Cdl, "Cdl (F/cm2)");
     next.resistance = read.lenient(dialog.Ru, "Ru (\xCE\xA9)");
     if (next.resistance < 0.0)
         read.fail("Ru (\xCE\xA9): " + quotedText(dialog.Ru) + " must not be negative.");

@@ -91,7 +91,7 @@ Verdict checkPulseRun(const AppState& s, double minE, double maxE) {
 Verdict checkMagnitudes(const AppState& s) {
     if (s.electrodeArea < 0.0) return refuse("Area (cm \xC2\xB2): must not be negative.");
     if (s.electrodeLength < 0.0) return refuse("Length (cm): must not be negative.");
-    if (s.doubleLayerCapacitance < 0.0) return refuse("Cdl (F): must not be negative.");
+    if (s.doubleLayerCapacitance < 0.0) return refuse("Cdl (F/cm2): must not be negative.");
     if (s.noisePercent < 0.0) return refuse("Noise (%): must not be negative.");
     for (int k = 1; k <= s.speciesCount && k <= kMaxSpecies; ++k)
         if (s.conc[static_cast<std::size_t>(k)] < 0.0)
@@ -347,7 +347,7 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
             fields += std::string("C (M) of species ") + kSpeciesNames[k] + ", ";
         for (int k = 1; k <= s.speciesCount; ++k)
             fields += std::string("D (cm \xC2\xB2/s) of species ") + kSpeciesNames[k] + ", ";
-        if (s.resistance > 0.0) fields += "Ru (\xCE\xA9), Cdl (F), ";
+        if (s.resistance > 0.0) fields += "Ru (\xCE\xA9), Cdl (F/cm2), ";
         fields.resize(fields.size() - 2);
         if (s.engineUsed == kEngineImplicit)
             return refuse("Simulate: the simulated currents left the range of a number; check " + fields + ".");
@@ -377,8 +377,9 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
     }
 
     if (!finiteTotal(total))
-        return refuse("Cdl (F): with this v (V/s) and Area (cm \xC2\xB2) the charging current lies beyond "
-                      "the range of a number.");
+        return refuse(
+            "Cdl (F/cm2): with this v (V/s) and Area (cm \xC2\xB2) the charging current lies beyond "
+            "the range of a number.");
 
     // No current beyond what the parameters allow physically is ever stored.
     const CurrentBound bound = physicalCurrentBound(s);

@@ -47,4 +47,40 @@ void keepCurveAxis(AppState& s, int curve, const CurveSettings& settings) {
     r.fileName.clear();
 }
 
+std::array<Int16, kMaxCurves + 1> removeCurves(AppState& s, const std::array<bool, kMaxCurves + 1>& removed) {
+    std::array<Int16, kMaxCurves + 1> at{};
+    Int16 kept = 0;
+    for (int k = 1; k <= s.curveCount; ++k) {
+        if (removed[static_cast<std::size_t>(k)]) continue;
+        kept = static_cast<Int16>(kept + 1);
+        at[static_cast<std::size_t>(k)] = kept;
+        if (kept == k) continue;
+        for (int i = 0; i <= kMaxPoints; ++i) {
+            s.X(i, kept) = s.X(i, k);
+            s.Y(i, kept) = s.Y(i, k);
+        }
+        for (int p = 0; p <= kMaxPeaks; ++p) {
+            s.peakPotential(p, kept) = s.peakPotential(p, k);
+            s.peakCurrent(p, kept) = s.peakCurrent(p, k);
+        }
+        s.record(kept) = s.record(k);
+    }
+    for (int k = kept + 1; k <= s.curveCount; ++k) {
+        for (int i = 0; i <= kMaxPoints; ++i) {
+            s.X(i, k) = Real{};
+            s.Y(i, k) = Real{};
+        }
+        for (int p = 0; p <= kMaxPeaks; ++p) {
+            s.peakPotential(p, k) = Real{};
+            s.peakCurrent(p, k) = Real{};
+        }
+        s.record(k) = CurveRecord{};
+    }
+    const bool hadCurrent = s.currentCurve >= 1 && s.currentCurve <= s.curveCount;
+    const Int16 current = hadCurrent ? at[static_cast<std::size_t>(s.currentCurve)] : Int16{0};
+    s.curveCount = kept;
+    s.currentCurve = current > 0 ? current : static_cast<Int16>(kept > 0 ? 1 : 0);
+    return at;
+}
+
 }  // namespace ondrel

@@ -181,4 +181,11 @@ CurveSettings settingsOf(const AppState& state);
 // `settings`; its currents Y(., curve) are written by the caller.
 void keepCurveAxis(AppState& state, int curve, const CurveSettings& settings);
 
+// Takes out the curves marked in `removed` (1..curveCount): the later curves move down with
+// their axes, records and peaks, and the slots left over are emptied. The current curve follows
+// its curve, or becomes curve 1 where it was taken out (0 when none is left). Answers where each
+// curve now stands: 0 for one taken out.
+std::array<Int16, kMaxCurves + 1> removeCurves(AppState& state,
+                                               const std::array<bool, kMaxCurves + 1>& removed);
+
 }  // namespace ondrel

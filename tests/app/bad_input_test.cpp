@@ -25,10 +25,10 @@ struct Field {
 };
 
 std::vector<Field> allFields() {
-    std::vector<Field> f = {{"Estart", "E start"}, {"Eend", "E end"},         {"Estep", "E step (V)"},
-                            {"V", "v (V/s)"},      {"Epulse", "E pluse (V)"}, {"txttemp", "T ("},
-                            {"tp", "tp (s)"},      {"td", "td (s)"},          {"ARE", "Area (cm \xC2\xB2)"},
-                            {"leng", "Length (cm)"}, {"Noise", "Noise (%)"}, {"Cdl", "Cdl (F)"},
+    std::vector<Field> f = {{"Estart", "E start"},   {"Eend", "E end"},         {"Estep", "E step (V)"},
+                            {"V", "v (V/s)"},        {"Epulse", "E pluse (V)"}, {"txttemp", "T ("},
+                            {"tp", "tp (s)"},        {"td", "td (s)"},          {"ARE", "Area (cm \xC2\xB2)"},
+                            {"leng", "Length (cm)"}, {"Noise", "Noise (%)"},    {"Cdl", "Cdl (F/cm2)"},
                             {"Ru", "Ru (\xCE\xA9)"}};
     for (int k = 1; k <= 3; ++k) {
         const std::string r = " of reaction " + std::to_string(k);
@@ -156,7 +156,7 @@ TEST(BadInput, ValuesWithoutPhysicalMeaningAreRefusedNamingTheirField) {
         {{"technique=DPV", "ARE=-1"}, "Area (cm \xC2\xB2): must not be negative"},
         {{"electrode=cylindrical", "leng=-1"}, "Length (cm): must not be negative"},
         {{"leng=-1"}, "Length (cm): must not be negative"},
-        {{"Cdl=-1e-5"}, "Cdl (F): must not be negative"},
+        {{"Cdl=-1e-5"}, "Cdl (F/cm2): must not be negative"},
         {{"technique=NPV", "Noise=-1"}, "Noise (%): must not be negative"},
         {{"Noise=-1"}, "Noise (%): must not be negative"},
         {{"mechanism=6", "kf1=-1"}, "kf of homogeneous reaction 1: must not be negative"},

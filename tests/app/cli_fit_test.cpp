@@ -189,8 +189,9 @@ TEST(CliFit, LimitsEndTheFitWithItsBestValuesAndSaySo) {
 }
 
 TEST(CliFit, TheWholeSeriesSharesTheFittedParameters) {
-    // Two curves of one E°; the second's fitted curve needs a third slot.
-    // Fitted again: the fitted curves 3 and 4 are no data, so the second fit has the same points.
+    // Two curves of one E°, their fitted curves in slots 3 and 4.
+    // Fitted again: the fitted curves 3 and 4 are no data, so the second fit has the same points,
+    // and its fitted curves take their places.
     const Call c = run({"overlap=on", "Eze1=0.04", "simulate", "simulate", "Eze1=0", "fit-curves=all",
                         "fit=Eze1", "Eze1=0.01", "fit=Eze1"});
     ASSERT_EQ(c.status, kCliDone) << c.err;
@@ -198,11 +199,11 @@ TEST(CliFit, TheWholeSeriesSharesTheFittedParameters) {
     double sigma = 0.0;
     ASSERT_TRUE(fitLine(c, "Eze1", value, sigma));
     EXPECT_NEAR(value, 0.04, 1e-9);
-    EXPECT_EQ(testing::countStarting(c.out, "Fit of curve 1 stored as curve 3"), 1);
-    EXPECT_EQ(testing::countStarting(c.out, "Fit of curve 2 stored as curve 4"), 1);
+    EXPECT_EQ(testing::countStarting(c.out, "Fit of curve 1 stored as curve 3"), 2);
+    EXPECT_EQ(testing::countStarting(c.out, "Fit of curve 2 stored as curve 4"), 2);
     EXPECT_EQ(testing::countStarting(c.out, "Fit points = 242,"), 2);
-    EXPECT_EQ(testing::countStarting(c.out, "Fit of curve 1 stored as curve 5"), 1);
-    EXPECT_EQ(testing::countStarting(c.out, "Fit: no free curve slot for the fitted curve 2"), 1);
+    EXPECT_EQ(testing::countStarting(c.out, "Fit of curve 1 stored as curve 5"), 0);
+    EXPECT_EQ(testing::countStarting(c.out, "Fit: "), 0) << "no slot lacking";
 }
 
 // A scan-rate series: each curve is simulated again at its own scan rate, whatever v the dialog
@@ -245,7 +246,10 @@ TEST(CliFit, AFullStoreKeepsItsCurvesAndSaysSo) {
     const Call c = run({"overlap=on", "Eze1=0.04", "simulate", "simulate", "simulate", "simulate", "simulate",
                         "Eze1=0", "fit=Eze1", "find-peak"});
     ASSERT_EQ(c.status, kCliDone) << c.err;
-    EXPECT_EQ(testing::countStarting(c.out, "Fit: no free curve slot for the fitted curve 5"), 1);
+    EXPECT_EQ(testing::countStarting(c.out,
+                                     "Fit: 0 of 1 fitted curves stored; no free curve slot for the fit "
+                                     "of curve 5"),
+              1);
     // Still the five measured curves, and no sixth.
     EXPECT_EQ(testing::countStarting(c.out, "Curve  5 :"), 1);
     EXPECT_EQ(testing::countStarting(c.out, "Curve  6 :"), 0);

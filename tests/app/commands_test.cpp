@@ -178,5 +178,167 @@ TEST(Commands, FitLinesSayWhatTheFitCouldNotTell) {
     }
 }
 
+// The curves a fit stores: the fitted current of each curve is `round` * 1000 + the number the
+// curve it fits had when the fit began; each measured curve k carries -k, so that the store
+// shows what lies where.
+void storeFit(FakeDesk& d, const std::vector<int>& curves, int round) {
+    FitRequest request;
+    FitOutcome outcome;
+    outcome.converged = true;
+    for (int k : curves) {
+        request.targets.push_back(FitTarget{"curve " + std::to_string(k), {}, {}, {}, {}, k});
+        const int points = d.state.record(k).lastPoint - d.state.record(k).firstPoint + 1;
+        outcome.fittedCurrents.emplace_back(static_cast<std::size_t>(points), round * 1000.0 + k);
+    }
+    d.result.lines.clear();
+    showFit(d.desk, request, outcome);
+}
+
+// What each stored curve holds: -k for measured curve k, round * 1000 + k for a fit of curve k.
+std::vector<double> storeContents(const AppState& s) {
+    std::vector<double> held;
+    for (int k = 1; k <= s.curveCount; ++k) {
+        EXPECT_EQ(s.record(k).fitted, s.Y(s.record(k).firstPoint, k) > 0.0) << "curve " << k;
+        held.push_back(s.Y(s.record(k).lastPoint, k));
+    }
+    return held;
+}
+
+void addMeasured(FakeDesk& d) {
+    d.dialogs.mech.technique = Technique::DPV;
+    d.dialogs.opt.overlap = true;
+    ASSERT_TRUE(simulate(d.desk));
+    const int k = d.state.curveCount;
+    for (int i = d.state.record(k).firstPoint; i <= d.state.record(k).lastPoint; ++i) d.state.Y(i, k) = -k;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(Commands, AFitReplacesTheCurvesOfEarlierFits) {
+    FakeDesk d;
+    addMeasured(d);
+    addMeasured(d);
+    storeFit(d, {1, 2}, 1);
+    EXPECT_EQ(storeContents(d.state), (std::vector<double>{-1, -2, 1001, 1002}));
+    storeFit(d, {1, 2}, 2);
+    EXPECT_EQ(storeContents(d.state), (std::vector<double>{-1, -2, 2001, 2002}));
+    EXPECT_EQ(d.result.lines,
+              (Lines{"Fit RMS = 0", "Fit R2 = not defined", "Fit points = 0, iterations = 0",
+                     "Fit of curve 1 stored as curve 3", "Fit of curve 2 stored as curve 4"}));
+
+    // A curve measured after a fit: the fit before it makes way, the curves move down and the
+    // current curve goes with its curve.
+    addMeasured(d);  // curve 5
+    d.state.currentCurve = 5;
+    storeFit(d, {5}, 3);
+    EXPECT_EQ(storeContents(d.state), (std::vector<double>{-1, -2, -5, 3005}));
+    EXPECT_EQ(d.state.currentCurve, 3);
+    EXPECT_EQ(d.result.lines.back(), "Fit of curve 3 stored as curve 4");
+
+    // Fitting a fitted curve keeps it: it is this fit's data.
+    storeFit(d, {4}, 4);
+    EXPECT_EQ(storeContents(d.state), (std::vector<double>{-1, -2, -5, 3005, 4004}));
+}
+
+TEST(Commands, AFitWithoutSlotsForAllItsCurvesSaysWhichLackOne) {
+    struct Case {
+        const char* name;
+        int measured;
+        std::vector<double> held;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"three curves",
+         3,
+         {-1, -2, -3, 1001, 1002},
+         "Fit: 2 of 3 fitted curves stored; no free curve slot for the fit of curve 3"},
+        {"four curves",
+         4,
+         {-1, -2, -3, -4, 1001},
+         "Fit: 1 of 4 fitted curves stored; no free curve slot for the fits of curves 2, 3 and 4"},
+        {"five curves",
+         5,
+         {-1, -2, -3, -4, -5},
+         "Fit: 0 of 5 fitted curves stored; no free curve slot for the fits of curves 1, 2, 3, 4 and 5"},
+    };
+    for (const Case& c : cases) {
+        FakeDesk d;
+        for (int k = 1; k <= c.measured; ++k) addMeasured(d);
+        std::vector<int> all;
+        for (int k = 1; k <= c.measured; ++k) all.push_back(k);
+        // Twice: the second fit finds the slots the first one filled free again.
+        for (int round = 1; round <= 2; ++round) {
+            storeFit(d, all, 1);
+            EXPECT_EQ(storeContents(d.state), c.held) << c.name;
+            EXPECT_EQ(d.result.lines.back(), c.line) << c.name;
+        }
+    }
+}
+
+TEST(Commands, TheExperimentalFieldsGetTheFittedValuesToSixDigits) {
+    FakeDesk d;
+    addMeasured(d);
+    FitRequest request;
+    FitOutcome outcome;
+    outcome.parameters = {{"Eze1", 0.0401234567, 1e-4, false, false, false},
+                          {"D1", 1.000012345e-5, 1e-8, false, false, false},
+                          {"Ru", 123.456789, 0.5, false, false, false}};
+    d.dialogs.exp.Estart = "-0.25";
+    showFit(d.desk, request, outcome);
+    EXPECT_EQ(d.dialogs.exp.Eze[1], "0.0401235");
+    EXPECT_EQ(d.dialogs.exp.D[1], "1.00001e-05");
+    EXPECT_EQ(d.dialogs.exp.Ru, "123.457");
+    EXPECT_EQ(d.dialogs.exp.Estart, "-0.25") << "only the fitted fields change";
+}
+
+// The digits of a number's text from its first non-zero one, up to its exponent.
+int significantDigits(const std::string& text) {
+    const std::string mantissa = text.substr(0, text.find_first_of("eE"));
+    const auto first = mantissa.find_first_of("123456789");
+    if (first == std::string::npos) return 0;
+    return static_cast<int>(std::count_if(mantissa.begin() + static_cast<std::ptrdiff_t>(first),
+                                          mantissa.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
+// A real fit of a noisy curve: the fields' six digits lie within a small fraction of each
+// error of the fitted values, and Simulate with them draws the fitted curve again.
+TEST(Commands, SimulateWithTheFittedFieldsReproducesTheFit) {
+    FakeDesk d;
+    d.dialogs.mech.technique = Technique::DPV;
+    d.dialogs.exp.Noise = "1";
+    d.dialogs.exp.Eze[1] = "0.0123";
+    d.dialogs.exp.D[1] = "1.3e-5";
+    ASSERT_TRUE(simulate(d.desk));
+    d.dialogs.exp.Noise = "0";
+    d.dialogs.exp.Eze[1] = "0";
+    d.dialogs.exp.D[1] = "1e-5";
+
+    FitChoice choice;
+    choice.parameters = {{"Eze1", {}, {}, {}}, {"D1", {}, {}, {}}};
+    const auto request = fitRequest(d.desk, choice);
+    ASSERT_TRUE(std::holds_alternative<FitRequest>(request));
+    const auto outcome = fitCurves(std::get<FitRequest>(request));
+    ASSERT_TRUE(std::holds_alternative<FitOutcome>(outcome));
+    const FitOutcome& o = std::get<FitOutcome>(outcome);
+    ASSERT_TRUE(o.converged);
+    showFit(d.desk, std::get<FitRequest>(request), o);
+    ASSERT_EQ(d.state.curveCount, 2);
+
+    for (const FittedParameter& p : o.parameters) {
+        ASSERT_TRUE(std::isfinite(p.sigma) && p.sigma > 0.0) << p.name;
+        const std::string text = fitParameterText(d.dialogs.exp, p.name);
+        EXPECT_LE(significantDigits(text), 6) << p.name << " " << text;
+        EXPECT_LE(std::fabs(std::stod(text) - p.value), 0.01 * p.sigma) << p.name << " " << text;
+    }
+
+    d.dialogs.opt.overlap = true;
+    ASSERT_TRUE(simulate(d.desk));
+    ASSERT_EQ(d.state.curveCount, 3);
+    double largest = 0.0;
+    for (int i = d.state.record(2).firstPoint; i <= d.state.record(2).lastPoint; ++i)
+        largest = std::max(largest, std::fabs(d.state.Y(i, 3) - d.state.Y(i, 2)));
+    EXPECT_LE(largest, 0.01 * o.rms) << "the run with the fields' texts against the fitted curve";
+}
+
 }  // namespace
 }  // namespace ondrel

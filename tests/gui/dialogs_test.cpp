@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "gui_support.h"
 #include "support/near.h"
@@ -64,7 +65,7 @@ TEST(ExperimentalDialog, CarriesItsCaptions) {
                                 "Area (cm \u00B2)",
                                 "Length (cm)",
                                 "Noise (%)",
-                                "Cdl (F)",
+                                "Cdl (F/cm2)",
                                 "Ru (\u03A9)",
                                 "Single",
                                 "Cyclic",
@@ -92,13 +93,17 @@ TEST(ExperimentalDialog, CarriesItsCaptions) {
     EXPECT_TRUE(ok.bold());
 }
 
-// The frame of the resistance sits in room the other frames leave: without it the dialog keeps
-// its size.
+// The frame of the resistance sits in room the other frames leave: without it the dialog's
+// page of controls keeps its size (and so does the dialog, which takes the page's size).
 TEST(ExperimentalDialog, TheCellFrameLeavesTheDesignedSize) {
     qt::ExperimentalDialog dialog;
     dialog.show();
     QApplication::processEvents();
-    const QSize withCell = dialog.size();
+    auto* area = dialog.findChild<QScrollArea*>(QStringLiteral("dialogScroll"));
+    ASSERT_NE(area, nullptr);
+    QWidget* page = area->widget();
+    const QSize withCell = page->size();
+    EXPECT_EQ(dialog.size(), withCell);
     const auto frame = [&dialog](const char* title) {
         for (auto* g : dialog.findChildren<QGroupBox*>())
             if (g->title() == QLatin1String(title)) return g;
@@ -107,11 +112,11 @@ TEST(ExperimentalDialog, TheCellFrameLeavesTheDesignedSize) {
     const auto sizeWithout = [&](const char* title) {
         QGroupBox* g = frame(title);
         g->hide();
-        dialog.layout()->activate();
+        page->layout()->activate();
         QApplication::processEvents();
-        const QSize size = dialog.size();
+        const QSize size = page->size();
         g->show();
-        dialog.layout()->activate();
+        page->layout()->activate();
         QApplication::processEvents();
         return size;
     };

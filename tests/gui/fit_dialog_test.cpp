@@ -1,9 +1,12 @@
 // Analysis > Fit: the dialog's rows and texts, a fit run off the window's thread with its
 // results shown, and Cancel in the middle of a fit leaving everything as it was.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 
 #include "gui_support.h"
 #include "platform/qt/result_window.h"
@@ -39,6 +42,24 @@ TEST(FitDialog, ShowsTheMechanismsParametersWithTheDialogsTexts) {
     EXPECT_EQ(fit->row("Eze1").start->text(), QStringLiteral("0"));
     EXPECT_EQ(fit->row("ks1").start->text(), QStringLiteral("1"));
     EXPECT_EQ(fit->row("D1").start->text(), QStringLiteral("1e-5"));
+    // The rows are named as the Experimental dialog names the fields; ondrel-sim's names in tooltips.
+    const std::pair<const char*, const char*> captions[] = {{"Eze1", "E\u00B0 (V) of reaction 1"},
+                                                            {"alph1", "\u03B1 of reaction 1"},
+                                                            {"D2", "D (cm \u00B2/s) of species B"},
+                                                            {"Cdl", "Cdl (F/cm2)"},
+                                                            {"ARE", "Area (cm \u00B2)"}};
+    for (const auto& [name, caption] : captions) {
+        EXPECT_EQ(fit->row(name).fit->text(), QString::fromUtf8(caption)) << name;
+        EXPECT_TRUE(fit->row(name).fit->toolTip().startsWith(QString::fromLatin1(name) + " in ondrel-sim"))
+            << name;
+    }
+    // Empty bounds show the default ones around the start, and follow it.
+    EXPECT_EQ(fit->row("Eze1").lower->placeholderText(), QStringLiteral("-0.5"));
+    EXPECT_EQ(fit->row("Eze1").upper->placeholderText(), QStringLiteral("0.5"));
+    fit->row("Eze1").start->setText(QStringLiteral("0.1"));
+    EXPECT_EQ(fit->row("Eze1").upper->placeholderText(), QStringLiteral("0.6"));
+    EXPECT_EQ(fit->row("alph1").lower->placeholderText(), QStringLiteral("0.01"));
+    EXPECT_FALSE(fit->resultsTable()->isVisibleTo(fit)) << "no results before a fit";
 }
 
 TEST(FitDialog, AFitRunsOffTheWindowThreadAndShowsItsResults) {
@@ -73,6 +94,33 @@ TEST(FitDialog, AFitRunsOffTheWindowThreadAndShowsItsResults) {
     int fitLines = 0;
     for (const auto& line : d.window->resultWindow()->lines()) fitLines += line.rfind("Fit ", 0) == 0 ? 1 : 0;
     EXPECT_GE(fitLines, 4);  // two parameters, RMS, R2
+
+    // The results in the dialog's table, and the same as tab-separated text on the clipboard.
+    QTableWidget* table = fit->resultsTable();
+    ASSERT_TRUE(table->isVisibleTo(fit));
+    ASSERT_GE(table->rowCount(), 6);  // two parameters, R², RMS, points, iterations
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("E\u00B0 (V) of reaction 1"));
+    EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("ks (cm/s) of reaction 1"));
+    EXPECT_TRUE(table->item(0, 0)->toolTip().startsWith(QStringLiteral("Eze1")));
+    EXPECT_NEAR(table->item(0, 1)->text().toDouble(), 0.04, 1e-6);
+    EXPECT_EQ(table->item(2, 0)->text(), QStringLiteral("R\u00B2"));
+    QGuiApplication::clipboard()->clear();
+    fit->copyButton()->click();
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(copied, fit->resultsText());
+    const QStringList lines = copied.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), table->rowCount() + 1);
+    EXPECT_EQ(lines[0], QStringLiteral("Parameter\tValue\t\u00B1 \u03C3\tNote"));
+    EXPECT_EQ(lines[1], QStringList({table->item(0, 0)->text(), table->item(0, 1)->text(),
+                                     table->item(0, 2)->text(), table->item(0, 3)->text()})
+                            .join(QLatin1Char('\t')));
+
+    // A second fit replaces the first's fitted curve, and its results the table's.
+    fit->row("ks1").fit->setChecked(false);
+    fit->fitButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!d.window->fitRunning(), 60000);
+    EXPECT_EQ(d.window->state().curveCount, 2);
+    EXPECT_EQ(table->rowCount(), 5);
 }
 
 TEST(FitDialog, CancelInTheMiddleLeavesEverythingAsBefore) {

@@ -3,6 +3,9 @@
 // sight, and the plot's picture at the screen's device pixel ratio.
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -279,6 +282,62 @@ TEST(Windows, LabelsOfNarrowAndWideSweepsInTheDesignedPlotWindow) {
             EXPECT_GT(ink, 0) << sweep.to << ": " << l.text;
         }
     }
+}
+
+// Run also at scale factor 2, where the 800-pixel screen has room for 400 logical pixels: the
+// Experimental dialog is taller than that and must scroll instead of leaving OK off the screen.
+TEST(Windows, DialogsTallerThanTheScreenScrollToTheirButtons) {
+    GuiDesk d;
+    d.trigger("mnuExperimental");
+    d.trigger("mnuMechamism");
+    d.choosePulse("DPV", 1);
+    d.trigger("mnuSimulate");
+    d.trigger("mnuFit");
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    struct Case {
+        const char* name;
+        QWidget* dialog;
+        const char* button;
+    };
+    const Case cases[] = {{"Experimental", d.window->experimentalDialog(), "OK"},
+                          {"Mechanism", d.window->mechanismDialog(), "Command1"},
+                          {"Fit", d.window->fitDialog(), nullptr}};
+    for (const Case& c : cases) {
+        ASSERT_NE(c.dialog, nullptr) << c.name;
+        auto* area = c.dialog->findChild<QScrollArea*>(QStringLiteral("dialogScroll"));
+        ASSERT_NE(area, nullptr) << c.name;
+        EXPECT_LE(c.dialog->height(), room.height()) << c.name;
+        EXPECT_LE(c.dialog->width(), room.width()) << c.name;
+        const QWidget* page = area->widget();
+        if (page->height() > area->viewport()->height())
+            EXPECT_GT(area->verticalScrollBar()->maximum(), 0)
+                << c.name << ": the rest is reached by scrolling";
+        else
+            EXPECT_EQ(c.dialog->size(), page->size()) << c.name << ": where it fits, at its own size";
+        QWidget* button = c.button ? GuiDesk::control<QWidget>(c.dialog, c.button)
+                                   : static_cast<QWidget*>(d.window->fitDialog()->fitButton());
+        area->ensureWidgetVisible(button);
+        const QRect at(button->mapTo(c.dialog, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(c.dialog->rect().contains(at)) << c.name << ": its button can be brought into sight";
+    }
+    if (QGuiApplication::primaryScreen()->devicePixelRatio() >= 2.0) {
+        auto* area = d.window->experimentalDialog()->findChild<QScrollArea*>(QStringLiteral("dialogScroll"));
+        EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << "the Experimental dialog scrolls at scale 2";
+    }
+}
+
+TEST(Windows, TheMainWindowKeepsASensibleSize) {
+    GuiDesk d;
+    d.window->resize(1, 1);
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_GE(d.window->width(), std::min(480, room.width()));
+    EXPECT_GE(d.window->height(), std::min(320, room.height()));
+    EXPECT_LE(d.window->minimumWidth(), room.width());
+    EXPECT_LE(d.window->minimumHeight(), room.height());
+    // Every menu stands in the bar, none in its overflow.
+    QMenuBar* bar = d.window->menuBar();
+    for (QAction* menu : bar->actions())
+        EXPECT_TRUE(bar->rect().contains(bar->actionGeometry(menu))) << menu->objectName().toStdString();
 }
 
 }  // namespace

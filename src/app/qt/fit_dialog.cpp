@@ -2,19 +2,24 @@
 #include "app/qt/fit_dialog.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "params/number_reading.h"
+#include "platform/qt/dialog_window.h"
 #include "state/printed_line.h"
 
 namespace ondrel::qt {
@@ -22,7 +27,8 @@ namespace ondrel::qt {
 FitDialog::FitDialog(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("formFit"));
     setWindowTitle(QStringLiteral("Fit"));
-    auto* layout = new QVBoxLayout(this);
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
 
     auto* parameters = new QGroupBox(QStringLiteral("Parameters"));
     auto* grid = new QGridLayout(parameters);
@@ -32,13 +38,25 @@ FitDialog::FitDialog(QWidget* parent) : QWidget(parent, Qt::Window) {
     for (const std::string& name : fitParameterNames()) {
         const auto kind = fitParameterKind(name);
         Row row;
-        row.fit = new QCheckBox(QString::fromStdString(name));
+        // The Experimental dialog's caption; the name ondrel-sim knows it by in the tooltip.
+        row.fit = new QCheckBox(QString::fromStdString(kind->label));
         row.fit->setObjectName(QString::fromStdString("fit" + name));
-        row.fit->setToolTip(
-            QString::fromStdString(kind->label + (kind->logarithmic ? ", fitted on a log scale" : "")));
+        row.fit->setToolTip(QString::fromStdString(name + " in ondrel-sim" +
+                                                   (kind->logarithmic ? "; fitted on a log scale" : "")));
         row.start = new QLineEdit;
         row.lower = new QLineEdit;
         row.upper = new QLineEdit;
+        // Empty bounds show the default ones around the start as it reads.
+        connect(row.start, &QLineEdit::textChanged, this,
+                [name, lower = row.lower, upper = row.upper](const QString& t) {
+                    const auto start = readWholeNumber(t.trimmed().toStdString(), '.');
+                    const auto [lo, hi] = start ? defaultFitBounds(name, *start) : std::pair{0.0, 0.0};
+                    const bool shown = start && std::isfinite(lo) && std::isfinite(hi);
+                    lower->setPlaceholderText(shown ? QString::fromStdString(formatBrief(lo))
+                                                    : QStringLiteral("default"));
+                    upper->setPlaceholderText(shown ? QString::fromStdString(formatBrief(hi))
+                                                    : QStringLiteral("default"));
+                });
         row.lower->setPlaceholderText(QStringLiteral("default"));
         row.upper->setPlaceholderText(QStringLiteral("default"));
         grid->addWidget(row.fit, r, 0);
@@ -94,6 +112,33 @@ FitDialog::FitDialog(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addWidget(progress_);
     layout->addWidget(progressLabel_);
 
+    // The results of the last fit, shown once there are any.
+    auto* resultsBox = new QGroupBox(QStringLiteral("Results"));
+    resultsBox_ = resultsBox;
+    auto* resultsLayout = new QVBoxLayout(resultsBox);
+    results_ = new QTableWidget(0, static_cast<int>(kFitTableHeadings.size()));
+    results_->setObjectName(QStringLiteral("fitResults"));
+    QStringList titles;
+    for (const char* title : kFitTableHeadings) titles << QString::fromUtf8(title);
+    results_->setHorizontalHeaderLabels(titles);
+    results_->verticalHeader()->hide();
+    results_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    results_->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    results_->horizontalHeader()->setStretchLastSection(true);
+    results_->setWordWrap(false);
+    copy_ = new QPushButton(QStringLiteral("&Copy"));
+    copy_->setObjectName(QStringLiteral("fitCopy"));
+    copy_->setToolTip(QStringLiteral("Copies the table as tab-separated text"));
+    auto* copyRow = new QHBoxLayout;
+    copyRow->addStretch();
+    copyRow->addWidget(copy_);
+    resultsLayout->addWidget(results_);
+    resultsLayout->addLayout(copyRow);
+    resultsBox->hide();
+    layout->addWidget(resultsBox);
+    connect(copy_, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(resultsText()); });
+
     auto* buttons = new QHBoxLayout;
     fitButton_ = new QPushButton(QStringLiteral("&Fit"));
     cancel_ = new QPushButton(QStringLiteral("Cancel"));
@@ -101,6 +146,8 @@ FitDialog::FitDialog(QWidget* parent) : QWidget(parent, Qt::Window) {
     buttons->addWidget(fitButton_);
     buttons->addWidget(cancel_);
     layout->addLayout(buttons);
+
+    putInScrollArea(this, page, false);  // scrolls on a screen too small for it
 
     connect(fitButton_, &QPushButton::clicked, this, &FitDialog::fitPressed);
     connect(cancel_, &QPushButton::clicked, this, [this] {
@@ -120,6 +167,7 @@ void FitDialog::load(const ExperimentalSettings& experimental, const MechanismSe
         if (!used) row.fit->setChecked(false);
         row.start->setText(QString::fromStdString(fitParameterText(experimental, name)));
     }
+    sizeToScreen(this, false);
 }
 
 std::variant<FitChoice, std::string> FitDialog::choice(char decimalPoint) const {
@@ -186,5 +234,34 @@ void FitDialog::showProgress(const FitProgress& p) {
                                 .arg(QString::fromStdString(formatBrief(p.seconds))));
     emit progressShown(p.iteration);
 }
+
+void FitDialog::showResults(const std::vector<FitTableRow>& rows) {
+    shownRows_ = rows;
+    results_->clearContents();
+    results_->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const FitTableRow& row = rows[static_cast<std::size_t>(r)];
+        const std::string cells[] = {row.caption, row.value, row.error, row.note};
+        for (int c = 0; c < 4; ++c) {
+            auto* item = new QTableWidgetItem(QString::fromStdString(cells[c]));
+            // Numbers line up on the right, as in a spreadsheet.
+            if (c == 1 || c == 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (!row.name.empty()) item->setToolTip(QString::fromStdString(row.name + " in ondrel-sim"));
+            results_->setItem(r, c, item);
+        }
+    }
+    results_->resizeColumnsToContents();
+    // Every row in sight without scrolling the table itself.
+    int height = results_->horizontalHeader()->height() + 2 * results_->frameWidth();
+    for (int r = 0; r < results_->rowCount(); ++r) height += results_->rowHeight(r);
+    results_->setMinimumHeight(height);
+    int width = 2 * results_->frameWidth();
+    for (int c = 0; c < results_->columnCount(); ++c) width += results_->columnWidth(c);
+    results_->setMinimumWidth(width);
+    resultsBox_->show();
+    sizeToScreen(this, false);
+}
+
+QString FitDialog::resultsText() const { return QString::fromStdString(tabSeparated(shownRows_)); }
 
 }  // namespace ondrel::qt

@@ -1,5 +1,5 @@
 // The "Fit" dialog: the parameters to fit with their starting values and bounds, the curves,
-// the potential window, and the progress of a running fit with its Cancel.
+// the potential window, the progress of a running fit with its Cancel, and the last results.
 #pragma once
 
 #include <QWidget>
@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "app/commands.h"
+#include "app/fit_table.h"
 
 class QCheckBox;
 class QLabel;
@@ -16,6 +17,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QTableWidget;
 
 namespace ondrel::qt {
 
@@ -36,6 +38,11 @@ public:
                     double maxSeconds = kDefaultFitSeconds);
     void showProgress(const FitProgress& progress);
 
+    // The results of the last fit in the table, shown from then on; Copy copies them.
+    void showResults(const std::vector<FitTableRow>& rows);
+    // The table as its Copy button puts it on the clipboard: tab-separated lines.
+    QString resultsText() const;
+
     struct Row {
         QCheckBox* fit = nullptr;
         QLineEdit* start = nullptr;
@@ -53,6 +60,8 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QProgressBar* progressBar() const { return progress_; }
     QLabel* progressLabel() const { return progressLabel_; }
+    QTableWidget* resultsTable() const { return results_; }
+    QPushButton* copyButton() const { return copy_; }
 
 signals:
     void fitPressed();
@@ -72,6 +81,10 @@ private:
     QPushButton* cancel_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* progressLabel_ = nullptr;
+    QWidget* resultsBox_ = nullptr;
+    QTableWidget* results_ = nullptr;
+    QPushButton* copy_ = nullptr;
+    std::vector<FitTableRow> shownRows_;
     bool running_ = false;
     int runningIterations_ = kDefaultFitIterations;
     double runningSeconds_ = kDefaultFitSeconds;

@@ -4,12 +4,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QThread>
+#include <algorithm>
 
 #include "app/qt/about_window.h"
 #include "app/qt/import_dialog.h"
@@ -71,6 +73,10 @@ MainWindow::MainWindow(Services services, char decimalPoint)
     setCentralWidget(mdi_);
     buildMenus();
     resize(twipsToPixels(7875, 5145, this));
+    // Never smaller than its whole menu bar over room for a child window, nor than the screen.
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize least(std::max(480, menuBar()->sizeHint().width()), 320);
+    setMinimumSize(shownOn ? least.boundedTo(shownOn->availableGeometry().size()) : least);
 }
 
 MainWindow::~MainWindow() {
@@ -123,7 +129,9 @@ void MainWindow::buildMenus() {
     QMenu* display = menu("mnuDisplay", "&Display",
                           {{"mnuOption", "&Option", &W::showOption},
                            {"mnuPlot", "&Plot", nullptr},
-                           {"mnuNextCurve", "&Next Curve", nullptr}});
+                           {"mnuNextCurve", "&Next Curve", nullptr},
+                           {"mnuBarResult", "-", nullptr},
+                           {"mnuResult", "&Result Window", &W::showResult}});
     QMenu* analysis = menu("mnuData", "&Analysis",
                            {{"mnuFindPeak", "&Find Peak", nullptr},
                             {"mnuSemi", "&Semi-Derivative", nullptr},
@@ -183,10 +191,20 @@ ResultWindow* MainWindow::ensureResult() {
     if (!result_) {
         result_ = new ResultWindow;
         result_->setObjectName(QStringLiteral("form1"));
-        addChild(result_, twipsToPixels(7170, 3750, this))->show();
+        QMdiSubWindow* sub = addChild(result_, twipsToPixels(7170, 3750, this));
+        // Closing only hides it, so that Display > Result Window brings its lines back.
+        sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        sub->show();
+    }
+    auto* sub = qobject_cast<QMdiSubWindow*>(result_->parentWidget());
+    if (sub && (sub->isHidden() || result_->isHidden())) {
+        result_->show();
+        sub->show();
     }
     return result_;
 }
+
+void MainWindow::showResult() { showChild(ensureResult()); }
 
 PlotWindow* MainWindow::ensurePlot() {
     if (!plot_) {
@@ -382,6 +400,7 @@ void MainWindow::startFit() {
         }
         ondrel::showFit(desk_, job->request, outcome);
         if (fit_) {
+            fit_->showResults(fitTable(job->request, outcome));
             fit_->load(experimental(), mechanism());  // a second Fit starts from the fitted values
             fit_->progressBar()->setValue(fit_->progressBar()->maximum());
             const std::string limit = fitLimitText(job->request, outcome);

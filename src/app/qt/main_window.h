@@ -88,6 +88,7 @@ private:
     void showExperimental();
     void showOption();
     void showAbout();
+    void showResult();  // Display > Result Window: the window again, with its lines, if it was closed
     void showFit();
     void startFit();
     void setFitBusy(bool busy);

@@ -77,7 +77,7 @@ ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Di
         {&ARE_, "ARE", "Area (cm \u00B2)"},
         {&leng_, "leng", "Length (cm)"},
         {&Noise_, "Noise", "Noise (%)"},
-        {&Cdl_, "Cdl", "Cdl (F)"},
+        {&Cdl_, "Cdl", "Cdl (F/cm2)"},
     };
     for (int i = 0; i < 12; ++i) {
         const int column = i < 6 ? 0 : 2;
@@ -156,7 +156,8 @@ ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Di
 
     // Left column: parameters, heterogeneous, species. Right column: scan and electrode,
     // homogeneous beside heterogeneous, the OK button in the lower right corner.
-    auto* grid = new QGridLayout(this);
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
     auto* scanAndElectrode = new QVBoxLayout;
     scanAndElectrode->addWidget(scan);
     scanAndElectrode->addWidget(electrode);
@@ -173,6 +174,8 @@ ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Di
     grid->addLayout(cellAndOk, 2, 1);
     // The designed size: every row in place, shown or not.
     grid->setSizeConstraint(QLayout::SetFixedSize);
+    // On a screen too small for it (a laptop at scale 2) it scrolls, OK included.
+    putInScrollArea(this, page, true);
 
     setSettings(ExperimentalSettings{});
 }

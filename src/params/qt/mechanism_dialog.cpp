@@ -85,7 +85,8 @@ MechanismDialog::MechanismDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) 
         policy.setRetainSizeWhenHidden(true);
         frame->setSizePolicy(policy);
     }
-    auto* grid = new QGridLayout(this);
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
     grid->addWidget(voltammetry, 0, 0, Qt::AlignTop);
     grid->addWidget(pulseFrame_, 1, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
     grid->addWidget(engineFrame_, 1, 0, Qt::AlignLeft | Qt::AlignTop);
@@ -93,6 +94,7 @@ MechanismDialog::MechanismDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) 
     grid->addWidget(lsvFrame_, 0, 1, 3, 1);
     grid->setRowStretch(1, 1);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+    putInScrollArea(this, page, true);  // scrolls on a screen too small for it
 
     setSettings(MechanismSettings{});
 }

@@ -1,4 +1,5 @@
-// What the modeless dialogs share: Enter presses OK, a fixed size, coming to the front.
+// What the modeless dialogs share: Enter presses OK, a fixed size, coming to the front, and
+// scrolling where the screen is too small for them.
 #pragma once
 
 class QPushButton;
@@ -14,5 +15,14 @@ void makeOkTheDefault(QWidget* dialog, QPushButton* ok);
 
 // Shows a top-level window, restored if it was minimized, in front and active.
 void bringToFront(QWidget* window);
+
+// Lays `page`, which holds the dialog's controls, into `dialog` inside a scroll area, and sizes
+// the dialog with sizeToScreen.
+void putInScrollArea(QWidget* dialog, QWidget* page, bool fixedWhereItFits);
+
+// The dialog at the size of its page where the screen has room for it (fixed at that size when
+// `fixedWhereItFits`), else as large as the screen's free area allows, the page then scrolling
+// so that every control, OK included, can be reached. Called again when the page has grown.
+void sizeToScreen(QWidget* dialog, bool fixedWhereItFits);
 
 }  // namespace ondrel::qt

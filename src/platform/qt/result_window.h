@@ -1,7 +1,8 @@
-// The Result window: printed lines, one below the other, with their zones lined up.
+// The Result window: printed lines, one below the other, with their zones lined up; the text
+// can be selected and copied.
 #pragma once
 
-#include <QScrollArea>
+#include <QTextEdit>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,16 +11,16 @@
 
 namespace ondrel::qt {
 
-class ResultPage;
-
-// Scrolls, so that every line can be read however many there are.
-class ResultWindow : public QScrollArea {
+// Read-only text that scrolls, so that every line can be read however many there are, and can
+// be selected and copied (the usual context menu, Ctrl+C); the pieces of a line are copied
+// with tabs between them.
+class ResultWindow : public QTextEdit {
     Q_OBJECT
 public:
     explicit ResultWindow(QWidget* parent = nullptr);
     void clear();
     void printLine(const std::string& line);
-    const std::vector<std::string>& lines() const;
+    const std::vector<std::string>& lines() const { return lines_; }
     int zoneWidthPixels() const;  // 14 digits of the window's font
 
     // Where the zone pieces of a line start: zone k at k zone widths, unless the piece before
@@ -27,11 +28,11 @@ public:
     std::vector<int> pieceColumns(const std::string& line) const;
 
 private:
-    ResultPage* page_;
+    std::vector<std::string> lines_;
 };
 
-// TextOutput over a Result window that is created (and shown) on first use and again after
-// it was closed; `window` does the creating, `bringToFront` the showing in front.
+// TextOutput over a Result window that is created (and shown) on first use and shown again
+// after it was closed; `window` does the creating and showing, `bringToFront` the bringing to front.
 class WindowTextOutput : public platform::TextOutput {
 public:
     WindowTextOutput(std::function<ResultWindow*()> window, std::function<void()> bringToFront)
