@@ -76,6 +76,11 @@ std::array<Int16, kMaxCurves + 1> removeCurves(AppState& s, const std::array<boo
         }
         s.record(k) = CurveRecord{};
     }
+    // A fit keeps naming the curve it fits under that curve's new number; none if it went.
+    for (int k = 1; k <= kept; ++k) {
+        Int16& of = s.record(k).fitOf;
+        if (of >= 1 && of <= s.curveCount) of = at[static_cast<std::size_t>(of)];
+    }
     const bool hadCurrent = s.currentCurve >= 1 && s.currentCurve <= s.curveCount;
     const Int16 current = hadCurrent ? at[static_cast<std::size_t>(s.currentCurve)] : Int16{0};
     s.curveCount = kept;

@@ -73,5 +73,17 @@ TEST(CurveStore, RemovedCurvesLeaveTheOthersInOrder) {
     }
 }
 
+// A fitted curve keeps naming the curve it fits when curves before either move down.
+TEST(CurveStore, AFitFollowsTheNumberOfTheCurveItFits) {
+    auto s = numberedStore(5);
+    s->record(4).fitOf = 3;  // the fit of curve 3, behind a removed curve 2
+    s->record(5).fitOf = 2;  // the fit of the removed curve
+    std::array<bool, kMaxCurves + 1> removed{};
+    removed[2] = true;
+    removeCurves(*s, removed);
+    EXPECT_EQ(s->record(3).fitOf, 2);
+    EXPECT_EQ(s->record(4).fitOf, 0);
+}
+
 }  // namespace
 }  // namespace ondrel
