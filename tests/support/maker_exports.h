@@ -124,7 +124,9 @@ inline std::string palmSensCsv(const std::vector<std::size_t>& pointsPerScan) {
     }
     t += names + "\r\n" + units + "\r\n";
     const std::vector<double> e = cyclePotentials();
-    for (std::size_t k = 0; k < 11; ++k) {
+    std::size_t longest = 0;
+    for (const std::size_t n : pointsPerScan) longest = n > longest ? n : longest;
+    for (std::size_t k = 0; k < longest; ++k) {
         std::string row;
         for (std::size_t s = 0; s < pointsPerScan.size(); ++s) {
             if (s > 0) row += ",";
