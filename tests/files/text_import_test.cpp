@@ -142,6 +142,13 @@ TEST(TextImport, ReadsDelimitersHeadersUnitsAndDecimalCommas) {
          up,
          micro,
          std::nullopt},
+        {"units alone under a label and its value",
+         "Date and time measurement:,2026-12-13 10:00:00\r\nV,\xC2\xB5"
+         "A\r\n0.1,1\r\n0.2,2\r\n0.3,3\r\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
         {"units alone, the current first and in Greek mu",
          "\xCE\xBC"
          "A;mV\n1;100\n2;200\n3;300\n",
