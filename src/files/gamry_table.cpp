@@ -164,6 +164,9 @@ Verdict readGamryTable(std::string_view text, const std::string& file, TextTable
             if (cycleColumn == 0 && names[k].substr(0, 5) == "Cycle") cycleColumn = at->second;
             place.push_back(at->second);
         }
+        if (columnOf.size() > kMaxTextColumns)
+            return refuse(prefix + "names more than " + std::to_string(kMaxTextColumns) +
+                          " columns in its CURVE tables; a text export of more than that is not read.");
         if (curve && tables == 1) read.firstLines = heading;
         for (; i < lines.size(); ++i) {
             if (trimmed(lines[i]).empty()) continue;

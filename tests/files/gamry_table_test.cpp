@@ -132,7 +132,18 @@ TEST(GamryTable, Refusals) {
     };
     std::string garbled = gamryDta({{"CURVE", 1, 11}});
     garbled.replace(garbled.find("\t3.00000E-01\t"), 13, "\t3.0x000E-01\t");
+    // Two tables of 200 columns each, no name shared: more columns than a text export holds.
+    std::string wide = "EXPLAIN\r\n";
+    for (const char* key : {"CURVE1", "CURVE2"}) {
+        wide += std::string(key) + "\tTABLE\t1\r\n";
+        for (int k = 0; k < 200; ++k) wide += "\t" + std::string(key) + "_" + std::to_string(k);
+        wide += "\r\n";
+        for (int k = 0; k < 200; ++k) wide += "\t1";
+        wide += "\r\n";
+    }
     const Case cases[] = {
+        {"more columns than a text export holds", wide,
+         "names more than 256 columns in its CURVE tables; a text export of more than that is not read."},
         {"a field with digits that is no number", garbled,
          "holds \"3.0x000E-01\" in field 3 of line 25, which is not a number."},
         {"no CURVE table", "EXPLAIN\r\nTAG\tCV\r\nOCVCURVE\tTABLE\t1\r\n\tPt\tVf\r\n\t#\tV\r\n\t0\t0.1\r\n",
