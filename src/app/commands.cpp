@@ -127,9 +127,11 @@ bool importData(Desk& desk) {
     const bool imported =
         shown(desk, importData(desk.state, desk.dialogs.options().overlap, settingsForImport(desk),
                                desk.importChoices, desk.importChooser, files, desk.result));
+    // A refusal changed nothing: it stands alone, without the plot's "Error: No data!" after it.
+    if (!imported) return false;
     // A measurement read in is a curve like any other: Display and Analysis work on it.
-    if (imported && files.answered) desk.workspace.enableDisplayAndAnalysis();
-    // The plot follows whether or not a file was read: it shows the Option dialog as it is now.
+    if (files.answered) desk.workspace.enableDisplayAndAnalysis();
+    // The plot follows a file read and a cancel alike: it shows the Option dialog as it is now.
     if (!readOptionDialog(desk)) return false;
     plot(desk);
     return imported;

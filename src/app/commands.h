@@ -71,8 +71,8 @@ bool importData(Desk& desk);         // File > Import Data
 
 // The file commands end silently and return true when their dialog is cancelled; a file that
 // cannot be created, written or read is refused with a message naming it and the reason.
-// Import Data then reads the Option dialog and plots whether or not a file was read (a refusal
-// of the dialog's limits is shown and ends it before the plot). A curve read in enables the
+// Import Data then reads the Option dialog and plots, after a file read or a cancel (a refusal
+// of the dialog's limits is shown and ends it before the plot); a refused file is shown alone. A curve read in enables the
 // Display and Analysis menus, as a run does; the import keeps the technique and parameters of
 // the dialogs as they stand with the curve.
 

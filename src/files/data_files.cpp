@@ -132,6 +132,7 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
     // A file the two-column reading takes is read as ever; any other as a text export.
     DataPoints points;
     std::vector<std::string> notes;
+    std::optional<double> scanRate;
     const Verdict asData = choices.given() ? refuse("") : parseDataText(text, *path, points);
     if (asData) {
         TextTable table;
@@ -151,8 +152,14 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
         if (auto refusal = readMeasurement(table, *path, chosen, curve)) return refusal;
         std::string from = "Potential: column " + std::to_string(curve.potentialColumn) +
                            ", current: column " + std::to_string(curve.currentColumn);
-        if (curve.cycle) from += ", cycle " + std::to_string(*curve.cycle);
+        if (curve.cycle) from += (curve.scanPair ? ", scan " : ", cycle ") + std::to_string(*curve.cycle);
         notes.push_back(from);
+        if (curve.scanRate) {
+            scanRate = curve.scanRate;
+            notes.push_back(
+                PrintedLine().text("Scan rate (V/s) from the file =").zone().number(*curve.scanRate));
+        }
+        if (!curve.incomplete.empty()) notes.push_back(curve.incomplete);
         if (curve.keepEvery > 1)
             notes.push_back(PrintedLine()
                                 .text("Thinned evenly from")
@@ -181,6 +188,7 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
     s.lastPoint = static_cast<Int16>(n);
     CurveSettings kept = settings;
     takeSweepFrom(points.potentials, kept);
+    if (scanRate) kept.scanRate = *scanRate;  // the measurement's own, not the dialog's
     keepCurveAxis(s, k, kept);
     s.record(k).imported = true;
     s.record(k).fileName = std::filesystem::path(*path).filename().string();

@@ -36,10 +36,11 @@ Verdict parseDataText(std::string_view text, const std::string& file, DataPoints
 // export (see text_import.h): `chooser`, when given, shows it and may change the choices or
 // cancel. On success chooses the slot (the next one when overlap is set and fewer than five
 // curves are stored, else slot 1), prints "No. of Curve =" (for a text export then the
-// columns, the cycle and any thinning), stores the potentials and currents, sets pointCount,
+// columns, the cycle or scan, the scan rate the file gives, a word on a cycle that looks
+// broken off, and any thinning), stores the potentials and currents, sets pointCount,
 // firstPoint and lastPoint, and prints "Number of data point = ". The curve keeps `settings`
-// (those of the dialogs at the import), with the sweep taken from its potentials, and its
-// record is marked imported.
+// (those of the dialogs at the import), with the sweep taken from its potentials and the scan
+// rate from the file where it gives one, and its record is marked imported.
 Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
                    const TextImportChoices& choices, ImportChooser* chooser, platform::FileDialogs& files,
                    platform::TextOutput& result);

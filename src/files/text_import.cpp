@@ -6,8 +6,10 @@
 #include <cmath>
 #include <map>
 
+#include "files/gamry_table.h"
 #include "params/number_reading.h"
 #include "state/app_state.h"
+#include "state/printed_line.h"
 #include "state/shown_text.h"
 
 namespace ondrel {
@@ -310,7 +312,7 @@ bool namesPotential(const std::string& name) {
     const std::string key = keyOf(base);
     const auto alone = unitAlone(name);
     return contains(base, "potential") || contains(base, "voltage") || key == "e" || key == "ewe" ||
-           key == "u" || key == "ev" || (alone && alone->volts);
+           key == "u" || key == "ev" || key == "vf" || (alone && alone->volts);
 }
 
 bool namesCurrent(const std::string& name) {
@@ -318,7 +320,7 @@ bool namesCurrent(const std::string& name) {
     const std::string key = keyOf(base);
     const auto alone = unitAlone(name);
     return (contains(base, "current") && !contains(base, "range") && !contains(base, "density")) ||
-           key == "i" || key == "iwe" || key == "ia" || (alone && !alone->volts);
+           key == "i" || key == "iwe" || key == "ia" || key == "im" || (alone && !alone->volts);
 }
 
 bool namesCycle(const std::string& name) {
@@ -453,6 +455,7 @@ void nameColumns(const std::vector<std::string_view>& lines, TextTable& table) {
                 table.columnNames[k] = withUnit(aboveNames[k], table.columnNames[k]);
     }
     if (!table.columnNames.empty()) table.columnNames.resize(columns);
+    table.namesLine = namesLine + 1;
 
     int last = table.headerLineCount - 1;
     while (last >= 0 && trimmed(lines[static_cast<std::size_t>(last)]).empty()) --last;
@@ -460,10 +463,60 @@ void nameColumns(const std::vector<std::string_view>& lines, TextTable& table) {
         table.unplacedUnitsLine = last + 1;
 }
 
+// The numbers of the cycles that hold data, at most 20 of them named.
+std::string numbersWithData(const std::vector<Cycle>& cycles) {
+    std::string numbers;
+    int named = 0;
+    int more = 0;
+    for (const Cycle& c : cycles) {
+        if (c.points == 0) continue;
+        if (named == 20) {
+            ++more;
+            continue;
+        }
+        numbers += (named == 0 ? "" : ", ") + std::to_string(c.number);
+        ++named;
+    }
+    if (more > 0) numbers += " and " + std::to_string(more) + " more";
+    return named == 0 ? std::string("none") : numbers;
+}
+
+// Scans side by side: names of the potential and the current by turns, two pairs or more, and
+// no cycle column. Their names come from the line above the names, one at the start of each
+// pair ("CV I vs E Scan 1,,CV I vs E Scan 2").
+void findScans(const std::vector<std::string_view>& lines, TextTable& table) {
+    const auto& names = table.columnNames;
+    const std::size_t n = names.size();
+    if (n < 4 || n % 2 != 0 || table.columnCount != static_cast<int>(n)) return;
+    for (std::size_t k = 0; k < n; ++k)
+        if (namesCycle(names[k]) || !(k % 2 == 0 ? namesPotential(names[k]) : namesCurrent(names[k]))) return;
+    std::vector<std::string_view> above;
+    if (table.namesLine >= 2)
+        above = splitFields(lines[static_cast<std::size_t>(table.namesLine - 2)], table.delimiter);
+    for (std::size_t k = 0; k < n; k += 2)
+        table.scans.push_back({static_cast<int>(k) + 1, static_cast<int>(k) + 2,
+                               k < above.size() ? std::string(above[k]) : std::string()});
+}
+
 std::optional<double> cell(const TextTable& table, std::size_t row, int column) {
     const auto& r = table.rows[row];
     const auto c = static_cast<std::size_t>(column - 1);
     return c < r.size() ? r[c] : std::nullopt;
+}
+
+constexpr char32_t kByteOrderMark = 0xFEFF;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+std::string withoutByteOrderMarks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t mark = text.find(kUtf8ByteOrderMark, at);
+        out += text.substr(at, mark == std::string_view::npos ? std::string_view::npos : mark - at);
+        if (mark == std::string_view::npos) break;
+        at = mark + kUtf8ByteOrderMark.size();
+    }
+    return out;
 }
 
 bool isControl(unsigned char u) { return (u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7F; }
@@ -572,12 +625,16 @@ Verdict decodedText(std::string_view bytes, const std::string& file, std::string
                 c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
                 ++k;
             }
-            appendUtf8(out, c);
+            if (c != kByteOrderMark) appendUtf8(out, c);
         }
         text = std::move(out);
         return std::nullopt;
     }
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    std::string unmarked;  // a mark may also stand alone on the last line
+    if (bytes.find(kUtf8ByteOrderMark) != std::string_view::npos) {
+        unmarked = withoutByteOrderMarks(bytes);
+        bytes = unmarked;
+    }
     const bool control = std::any_of(bytes.begin(), bytes.end(),
                                      [](char c) { return isControl(static_cast<unsigned char>(c)); });
     if (isValidUtf8(bytes) || control) {
@@ -599,7 +656,12 @@ Verdict decodedText(std::string_view bytes, const std::string& file, std::string
 Verdict readTextTable(std::string_view text, const std::string& file, TextTable& table, int* firstRow) {
     const std::string prefix = prefixFor(file);
     if (firstRow) *firstRow = 0;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte-order mark
+    // Byte-order marks, also one alone on a line (which leaves it blank).
+    std::string unmarked;
+    if (text.find(kUtf8ByteOrderMark) != std::string_view::npos) {
+        unmarked = withoutByteOrderMarks(text);
+        text = unmarked;
+    }
     {
         int line = 1;
         for (char c : text) {
@@ -609,6 +671,11 @@ Verdict readTextTable(std::string_view text, const std::string& file, TextTable&
                 return refuse(prefix + "is not a text file: line " + std::to_string(line) +
                               " holds control bytes.");
         }
+    }
+    if (isGamryTable(text)) {
+        if (auto refusal = readGamryTable(text, file, table)) return refusal;
+        if (firstRow) *firstRow = table.headerLineCount + 1;
+        return std::nullopt;
     }
     const std::vector<std::string_view> lines = splitLines(text);
 
@@ -675,6 +742,7 @@ Verdict readTextTable(std::string_view text, const std::string& file, TextTable&
     }
     for (auto& row : read.rows) row.resize(static_cast<std::size_t>(read.columnCount));
     nameColumns(lines, read);
+    findScans(lines, read);
     table = std::move(read);
     return std::nullopt;
 }
@@ -689,6 +757,15 @@ std::optional<double> unitScale(const std::string& columnName, bool potential) {
 
 ColumnGuess guessColumns(const TextTable& table) {
     ColumnGuess guess;
+    if (!table.scans.empty()) {
+        // Scans side by side: the columns of the last complete one, else of the last.
+        const auto scan = lastCompleteCycle(scansOf(table)).value_or(static_cast<int>(table.scans.size()));
+        const ScanColumns& pair = table.scans[static_cast<std::size_t>(scan - 1)];
+        guess.potential = pair.potential;
+        guess.current = pair.current;
+        guess.potentialSure = guess.currentSure = true;
+        return guess;
+    }
     std::vector<int> potentials;
     std::vector<int> currents;
     for (std::size_t i = 0; i < table.columnNames.size(); ++i) {
@@ -754,6 +831,18 @@ std::vector<Cycle> cyclesOf(const TextTable& table, int cycleColumn, int potenti
     return cycles;
 }
 
+std::vector<Cycle> scansOf(const TextTable& table) {
+    std::vector<Cycle> scans;
+    for (std::size_t k = 0; k < table.scans.size(); ++k) {
+        Cycle scan{static_cast<int>(k) + 1, 0};
+        for (std::size_t r = 0; r < table.rows.size(); ++r)
+            if (cell(table, r, table.scans[k].potential) && cell(table, r, table.scans[k].current))
+                ++scan.points;
+        scans.push_back(scan);
+    }
+    return scans;
+}
+
 std::optional<int> lastCompleteCycle(const std::vector<Cycle>& cycles) {
     int longest = 0;
     for (const Cycle& c : cycles) longest = std::max(longest, c.points);
@@ -787,11 +876,53 @@ int firstMovement(const std::vector<double>& x) {
     return 0;
 }
 
+std::string incompleteness(const std::vector<double>& x, const std::string& what, int points, int longest) {
+    if (longest > 0) {
+        if (10 * points >= 9 * longest) return {};
+        return what + " is incomplete: it holds " + std::to_string(points) +
+               " points where the longest holds " + std::to_string(longest) + ".";
+    }
+    const std::size_t n = x.size();
+    const int out = firstMovement(x);
+    if (n < 3 || out == 0) return {};
+    const auto [low, high] = std::minmax_element(x.begin(), x.end());
+    const double tolerance = 0.05 * (*high - *low);
+    // The first vertex, as the sweep is taken; then whether the potentials turned back from it.
+    std::size_t far = 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if (out * (x[i] - x[far]) > 0.0) far = i;
+    if (std::fabs(x[n - 1] - x[far]) <= tolerance) return {};
+    // The direction of the last sweep, from the end backwards; short of the start on the way to it.
+    const int last = -firstMovement(std::vector<double>(x.rbegin(), x.rend()));
+    const double gap = x[0] - x[n - 1];
+    if (std::fabs(gap) <= tolerance || last * gap <= 0.0) return {};
+    return what + " is incomplete: it ends at " + formatBrief(x[n - 1]) + " V, short of its start at " +
+           formatBrief(x[0]) + " V.";
+}
+
 Verdict readMeasurement(const TextTable& table, const std::string& file, const TextImportChoices& choices,
                         MeasuredCurve& curve) {
     const std::string prefix = prefixFor(file);
     const ColumnGuess guess = guessColumns(table);
     MeasuredCurve read;
+    read.scanRate = table.scanRate;
+
+    // Scans side by side: the scan chosen alone gives its columns.
+    TextImportChoices asked = choices;
+    const std::vector<Cycle> scans = scansOf(table);
+    std::optional<int> scan;
+    if (!scans.empty() && asked.potentialColumn.empty() && asked.currentColumn.empty()) {
+        scan = asked.cycle ? asked.cycle : lastCompleteCycle(scans);
+        if (!scan) return refuse(prefix + "holds no potential and current in any of its scans.");
+        if (*scan < 1 || *scan > static_cast<int>(scans.size()) ||
+            scans[static_cast<std::size_t>(*scan - 1)].points == 0)
+            return refuse(prefix + "has no scan " + std::to_string(*scan) +
+                          " with a potential and a current (its scans with data: " + numbersWithData(scans) +
+                          ").");
+        const ScanColumns& pair = table.scans[static_cast<std::size_t>(*scan - 1)];
+        asked.potentialColumn = std::to_string(pair.potential);
+        asked.currentColumn = std::to_string(pair.current);
+    }
 
     // The columns: the user's, else the header's when it is not ambiguous.
     const auto choose = [&](const std::string& given, int guessed, bool sure, const char* what,
@@ -812,15 +943,33 @@ Verdict readMeasurement(const TextTable& table, const std::string& file, const T
         column = guessed;
         return std::nullopt;
     };
-    if (auto refusal = choose(choices.potentialColumn, guess.potential, guess.potentialSure, "potential",
+    if (auto refusal = choose(asked.potentialColumn, guess.potential, guess.potentialSure, "potential",
                               read.potentialColumn))
         return refusal;
     if (auto refusal =
-            choose(choices.currentColumn, guess.current, guess.currentSure, "current", read.currentColumn))
+            choose(asked.currentColumn, guess.current, guess.currentSure, "current", read.currentColumn))
         return refusal;
     if (read.potentialColumn == read.currentColumn)
         return refuse(prefix + "cannot give the potential and the current from one column (" +
                       columnLabel(table, read.potentialColumn) + ").");
+    // Columns given in a table of scans: the scan they are, and a cycle given beside them must be it.
+    if (!scans.empty() && !scan) {
+        for (std::size_t k = 0; k < table.scans.size(); ++k)
+            if (table.scans[k].potential == read.potentialColumn &&
+                table.scans[k].current == read.currentColumn)
+                scan = static_cast<int>(k) + 1;
+        if (asked.cycle && scan && *asked.cycle != *scan)
+            return refuse(prefix + "holds scan " + std::to_string(*scan) + " in " +
+                          columnLabel(table, read.potentialColumn) + " and " +
+                          columnLabel(table, read.currentColumn) + ", not scan " +
+                          std::to_string(*asked.cycle) +
+                          "; choose the scan alone (cycle=N) or its columns (columns=P,C).");
+        if (asked.cycle && !scan)
+            return refuse(prefix + "holds its scans side by side, and " +
+                          columnLabel(table, read.potentialColumn) + " and " +
+                          columnLabel(table, read.currentColumn) +
+                          " are not the two columns of one scan; choose the scan alone (cycle=N).");
+    }
 
     const auto nameOf = [&](int column) {
         return column <= static_cast<int>(table.columnNames.size())
@@ -848,15 +997,16 @@ Verdict readMeasurement(const TextTable& table, const std::string& file, const T
 
     // The cycle: the user's, else the last complete one.
     const std::vector<Cycle> cycles = cyclesOf(table, guess.cycle, read.potentialColumn, read.currentColumn);
-    if (guess.cycle == 0) {
+    if (scan) {
+        read.cycle = scan;
+        read.scanPair = true;
+    } else if (!scans.empty()) {
+        // Columns of no one scan, as the user chose them: the whole file.
+    } else if (guess.cycle == 0) {
         if (choices.cycle && *choices.cycle != 0 && *choices.cycle != 1)
             return refuse(prefix + "has no scan or cycle column, so it holds one cycle only.");
     } else {
         read.cycle = choices.cycle ? choices.cycle : lastCompleteCycle(cycles);
-        std::string numbers;
-        for (std::size_t k = 0; k < cycles.size() && k < 20; ++k)
-            numbers += (k == 0 ? "" : ", ") + std::to_string(cycles[k].number);
-        if (cycles.size() > 20) numbers += " and " + std::to_string(cycles.size() - 20) + " more";
         if (!read.cycle)
             return refuse(prefix + "holds no potential and current in any cycle of " +
                           columnLabel(table, guess.cycle) + ".");
@@ -864,16 +1014,17 @@ Verdict readMeasurement(const TextTable& table, const std::string& file, const T
                                      [&read](const Cycle& c) { return c.number == *read.cycle; });
         if (it == cycles.end())
             return refuse(prefix + "has no cycle " + std::to_string(*read.cycle) + " in " +
-                          columnLabel(table, guess.cycle) + " (its cycles: " + numbers + ").");
+                          columnLabel(table, guess.cycle) +
+                          " (its cycles with data: " + numbersWithData(cycles) + ").");
         if (it->points == 0)
             return refuse(prefix + "holds no potential and current in cycle " + std::to_string(*read.cycle) +
-                          ".");
+                          " (its cycles with data: " + numbersWithData(cycles) + ").");
     }
 
     std::vector<double> x;
     std::vector<double> y;
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        if (read.cycle) {
+        if (read.cycle && !read.scanPair) {
             const auto value = cell(table, r, guess.cycle);
             if (!value || !std::isfinite(*value) || std::fabs(*value) > 1e6 ||
                 std::lround(*value) != *read.cycle)
@@ -887,6 +1038,21 @@ Verdict readMeasurement(const TextTable& table, const std::string& file, const T
     }
     if (x.empty()) return refuse(prefix + "holds no row with both a potential and a current.");
     read.pointsRead = x.size();
+
+    // A cycle broken off: fewer points than the others, or a single one that stops short.
+    {
+        const std::vector<Cycle>& all = read.scanPair ? scans : cycles;
+        int withData = 0;
+        int longest = 0;
+        for (const Cycle& c : all) {
+            withData += c.points > 0 ? 1 : 0;
+            longest = std::max(longest, c.points);
+        }
+        const std::string what = !read.cycle     ? std::string("The scan")
+                                 : read.scanPair ? "Scan " + std::to_string(*read.cycle)
+                                                 : "Cycle " + std::to_string(*read.cycle);
+        read.incomplete = incompleteness(x, what, static_cast<int>(x.size()), withData > 1 ? longest : 0);
+    }
 
     // The program's sign: the current of the first sweep positive in either direction.
     read.sign = choices.sign.value_or(table.headerLineCount == 0 && table.columnCount == 2
@@ -923,9 +1089,28 @@ TextPreview previewOf(const TextTable& table, const TextImportChoices& given) {
                                      ? table.columnNames[static_cast<std::size_t>(c - 1)]
                                      : std::string();
         p.columns.push_back(name.empty() ? "Column " + std::to_string(c) : name);
+        p.units.push_back(unitOf(name));
     }
     p.guess = guessColumns(table);
     p.choices = given;
+    p.scans = table.scans;
+    if (!table.scans.empty()) {
+        // Scans side by side: the scan given (else the last complete one) gives its columns.
+        const std::vector<Cycle> scans = scansOf(table);
+        for (const Cycle& c : scans)
+            if (c.points > 0) p.cycles.push_back(c);
+        if (p.choices.potentialColumn.empty() && p.choices.currentColumn.empty()) {
+            if (!p.choices.cycle) p.choices.cycle = lastCompleteCycle(scans);
+            if (p.choices.cycle && *p.choices.cycle >= 1 &&
+                *p.choices.cycle <= static_cast<int>(scans.size())) {
+                const ScanColumns& pair = table.scans[static_cast<std::size_t>(*p.choices.cycle - 1)];
+                p.choices.potentialColumn = std::to_string(pair.potential);
+                p.choices.currentColumn = std::to_string(pair.current);
+            }
+        }
+        if (!p.choices.sign) p.choices.sign = CurrentSign::AnodicPositive;
+        return p;
+    }
     if (p.choices.potentialColumn.empty() && p.guess.potential != 0)
         p.choices.potentialColumn = std::to_string(p.guess.potential);
     if (p.choices.currentColumn.empty() && p.guess.current != 0)
@@ -934,6 +1119,11 @@ TextPreview previewOf(const TextTable& table, const TextImportChoices& given) {
     const auto current = findColumn(table, p.choices.currentColumn);
     p.cycles = cyclesOf(table, p.guess.cycle, potential.value_or(0), current.value_or(0));
     if (!p.choices.cycle) p.choices.cycle = lastCompleteCycle(p.cycles);
+    // Only the cycles that hold data are offered, once the columns are known.
+    if (potential && current)
+        p.cycles.erase(
+            std::remove_if(p.cycles.begin(), p.cycles.end(), [](const Cycle& c) { return c.points == 0; }),
+            p.cycles.end());
     if (!p.choices.sign)
         p.choices.sign = table.headerLineCount == 0 && table.columnCount == 2 ? CurrentSign::AsIs
                                                                               : CurrentSign::AnodicPositive;

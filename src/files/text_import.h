@@ -28,12 +28,20 @@ struct TextImportChoices {
 };
 
 // The text of a file as UTF-8, the encoding the readings below take. UTF-16 with its byte-order
-// mark (or plain UTF-16 text, whose every other byte is zero) is converted; a file that is not
-// valid UTF-8 and holds no control bytes is taken as Windows-1252 (older instruments write the
-// micro sign as the single byte 0xB5); a UTF-8 byte-order mark is dropped. Anything else is
-// left as it is. Refused, naming the file, for UTF-16 that ends in half a character or holds
-// a surrogate without its other half.
+// mark, little or big endian (or plain UTF-16 text, whose every other byte is zero) is
+// converted; a file that is not valid UTF-8 and holds no control bytes is taken as
+// Windows-1252 (older instruments write the micro sign as the single byte 0xB5); every
+// byte-order mark is dropped, the first and any later one (some programs end the file with a
+// line holding only a second mark). Anything else is left as it is. Refused, naming the file, for UTF-16 that
+// ends in half a character or holds a surrogate without its other half.
 Verdict decodedText(std::string_view bytes, const std::string& file, std::string& text);
+
+// A scan that stands beside others in a pair of columns: potential, then current.
+struct ScanColumns {
+    int potential = 0;  // from 1
+    int current = 0;
+    std::string name;  // as the line above the column names gives it; may be empty
+};
 
 // The table of a text export as found: delimiter, decimal mark, header and data rows.
 struct TextTable {
@@ -48,27 +56,34 @@ struct TextTable {
     std::vector<std::vector<std::optional<double>>> rows;  // an empty field is empty
     std::vector<int> rowLines;                             // the line number of each row, from 1
     std::vector<std::string> firstLines;                   // the file's first lines, for a preview
+    int namesLine = 0;                                     // the line (from 1) of the column names; 0: none
+    std::vector<ScanColumns> scans;  // scans side by side in column pairs, from the left; else empty
+    std::optional<double> scanRate;  // V/s, where the file's header gives it
 };
 
-// Finds the delimiter and the decimal mark that read the most lines at the end of the file as
+// A Gamry .DTA file (header lines, then CURVE tables) is read as gamry_table.h describes.
+// Otherwise: finds the delimiter and the decimal mark that read the most lines at the end of the file as
 // rows of numbers (digits grouped by thousands only where no format reads as many lines
 // without), the header lines above the first such row, and every row below it. A field of
 // dots or of dashes alone, as some instruments write for a value they have not, is empty.
 // Refused, naming the file and the reason (and the line and field), for a file that holds
 // control bytes other than tabs and line breaks, no rows of at least two numbers, or a later
 // line that is not a row. `firstRow`, when given, receives the line (from 1) of the first row
-// of numbers, or 0 when there is none, also when the reading is refused.
+// of numbers, or 0 when there is none, also when the reading is refused. Column names that
+// are potential and current by turns, two pairs or more and no cycle column ("V,µA,V,µA"), are
+// scans side by side: one pair each.
 Verdict readTextTable(std::string_view text, const std::string& file, TextTable& table,
                       int* firstRow = nullptr);
 
-// The columns found from the header: the names "Potential", "E", "Ewe", "Voltage", "...Potential
-// (V)" for the potential; "Current", "I", "...Current (A)" (not "Current range") for the
+// The columns found from the header: the names "Potential", "E", "Ewe", "Vf", "Voltage",
+// "...Potential (V)" for the potential; "Current", "I", "Im", "...Current (A)" (not "Current range") for the
 // current; "Scan", "Cycle", "Sweep" (not "Scan rate") for the cycle; a name that is a unit alone
 // ("V", "µA") for the quantity of its unit. The units V, mV and µV (uV), A, mA, µA (uA), nA and
 // pA in parentheses or brackets, after a slash or a comma, or as the last word give the scales
 // to V and A; a reference electrode after "vs" ("E (V vs. Ag/AgCl)") is no part of the unit.
 // Without a header (or when the header names neither), a table of two columns is potential
-// and current in that order.
+// and current in that order. In a table of scans side by side, the pair of the last complete
+// scan.
 struct ColumnGuess {
     int potential = 0;  // from 1; 0 when not found
     int current = 0;
@@ -91,6 +106,10 @@ struct Cycle {
 };
 std::vector<Cycle> cyclesOf(const TextTable& table, int cycleColumn, int potentialColumn, int currentColumn);
 
+// The scans side by side of a table, numbered from 1 from the left, with their points that
+// hold both a potential and a current. Empty for a table of one scan.
+std::vector<Cycle> scansOf(const TextTable& table);
+
 // The last cycle with at least 90 % of the points of the longest one: a last cycle that the
 // measurement broke off, or that holds only empty fields, is passed over. Empty without cycles.
 std::optional<int> lastCompleteCycle(const std::vector<Cycle>& cycles);
@@ -105,11 +124,23 @@ struct MeasuredCurve {
     std::vector<double> currents;    // A, as the program shows them
     int potentialColumn = 0;
     int currentColumn = 0;
-    std::optional<int> cycle;    // empty when the file has no cycle column
+    std::optional<int> cycle;    // empty when the file has no cycle column nor scans side by side
+    bool scanPair = false;       // the cycle is a scan beside others, in its own pair of columns
     std::size_t pointsRead = 0;  // before thinning
     int keepEvery = 1;           // one point in keepEvery was kept
     CurrentSign sign = CurrentSign::AnodicPositive;
+    std::optional<double> scanRate;  // V/s, as the file's header gives it
+    std::string incomplete;          // why the points read look like a broken-off cycle; else empty
 };
+
+// Why a cycle looks broken off, empty when it does not: where the file holds other cycles
+// with data, one of fewer than 90 % of the points of the longest (`points` of `longest`);
+// else potentials that turned back at a vertex and then stop short of their start on the way
+// towards it (by more than 5 % of their span). A scan that turns back, passes its start and
+// ends at a second vertex is complete; a single sweep cannot be judged. `what` is "Cycle 2",
+// "Scan 1" or "The scan".
+std::string incompleteness(const std::vector<double>& potentials, const std::string& what, int points,
+                           int longest);
 
 // The points of the chosen columns and cycle (rows with an empty potential or current are
 // left out), in V and A, converted to the program's current sign (the sign of the first sweep
@@ -118,7 +149,9 @@ struct MeasuredCurve {
 // leaves at most 2000, so the potential step stays even. Refused, naming the file and the
 // reason, for a column that is not in the table or is in other units (or in units the header
 // names but no column name took), an ambiguous header without the user's choice, and a cycle
-// that the file does not hold.
+// that the file does not hold (naming the cycles that hold data). In a table of scans side by
+// side the cycle chooses the scan and its columns; columns given choose their scan, and a
+// cycle given beside them must be theirs.
 Verdict readMeasurement(const TextTable& table, const std::string& file, const TextImportChoices& choices,
                         MeasuredCurve& curve);
 
@@ -128,8 +161,10 @@ struct TextPreview {
     char delimiter = ' ';              // of the columns in those lines
     std::vector<std::string> columns;  // the header names, or "Column 3" where there are none
     ColumnGuess guess;
-    std::vector<Cycle> cycles;  // of the guessed columns
-    TextImportChoices choices;  // the guess, or what the user gave
+    std::vector<std::string> units;  // the unit each column's name gives, as written ("mV"); may be empty
+    std::vector<Cycle> cycles;       // of the guessed columns, those that hold data; or the scans
+    std::vector<ScanColumns> scans;  // the columns of each scan, where they stand side by side
+    TextImportChoices choices;       // the guess, or what the user gave
 };
 TextPreview previewOf(const TextTable& table, const TextImportChoices& given);
 

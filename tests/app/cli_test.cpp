@@ -133,7 +133,9 @@ TEST(Cli, ARefusedCommandEndsTheCallWithItsMessage) {
     EXPECT_EQ(c.status, kCliRefused);
     EXPECT_TRUE(c.out.empty());
     EXPECT_EQ(c.err.rfind("Import Data: cannot read \"" + dir.file("none.DAT") + "\": ", 0), 0u);
-    EXPECT_NE(c.err.find("Error: No data!\n"), std::string::npos);  // the plot after it found nothing
+    // The refusal alone: no plot after it to add "Error: No data!".
+    EXPECT_EQ(std::count(c.err.begin(), c.err.end(), '\n'), 1) << c.err;
+    EXPECT_EQ(c.err.find("Error: No data!"), std::string::npos) << c.err;
 }
 
 TEST(Cli, APlotThatCannotReadItsLimitsEndsTheCall) {

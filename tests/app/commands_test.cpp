@@ -91,7 +91,8 @@ TEST(Commands, FindPeakShowsTheResultWindowAndDoesNotReplot) {
     EXPECT_EQ(d.state.peakCount, 1);
 }
 
-TEST(Commands, ImportReadsTheOptionsAndPlotsWhateverTheOutcome) {
+// A refused file changed nothing, so no plot follows to add its "Error: No data!" to the refusal.
+TEST(Commands, ImportReadsTheOptionsAndPlotsUnlessTheFileIsRefused) {
     TempDir dir;
     testing::writeFile(dir.file("ok.DAT"), "0.1 1E-06\r\n0.2 2E-06\r\n");
     testing::writeFile(dir.file("bad.DAT"), "0.1 1E-06 0.2\r\n");
@@ -101,18 +102,18 @@ TEST(Commands, ImportReadsTheOptionsAndPlotsWhateverTheOutcome) {
 
     d.files.answers.push_back(dir.file("bad.DAT"));
     EXPECT_FALSE(importData(d.desk));
-    EXPECT_EQ(d.workspace.plots, 1);
+    EXPECT_EQ(d.workspace.plots, 0);
     ASSERT_EQ(d.messages.messages.size(), 1u);
     EXPECT_NE(d.messages.messages[0].find("bad.DAT"), std::string::npos);
 
     EXPECT_TRUE(importData(d.desk));  // cancelled: silent, but the plot follows
-    EXPECT_EQ(d.workspace.plots, 2);
+    EXPECT_EQ(d.workspace.plots, 1);
     EXPECT_EQ(d.messages.messages.size(), 1u);
     EXPECT_FALSE(d.workspace.menusEnabled);  // nothing was read in
 
     d.files.answers.push_back(dir.file("ok.DAT"));
     EXPECT_TRUE(importData(d.desk));
-    EXPECT_EQ(d.workspace.plots, 3);
+    EXPECT_EQ(d.workspace.plots, 2);
     EXPECT_EQ(d.state.yAxisFixed, 1);
     EXPECT_EQ(d.state.plotYmax, 0.5);
     EXPECT_EQ(d.result.lines.size(), 2u);

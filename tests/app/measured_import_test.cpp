@@ -9,6 +9,7 @@
 #include "files/temp_dir.h"
 #include "state/printed_line.h"
 #include "support/fakes.h"
+#include "support/maker_exports.h"
 #include "support/potentiostat_export.h"
 #include "support/state_compare.h"
 
@@ -196,6 +197,76 @@ TEST(MeasuredImport, JunkIsRefusedWithNothingChanged) {
         << d.messages.messages[0];
     EXPECT_TRUE(d.result.lines.empty());
     EXPECT_EQ(testing::firstDifference(d.state, before), "");
+}
+
+// The makers' own formats through ondrel-sim: the Result window's lines, word for word.
+TEST(MeasuredImport, OndrelSimReadsGamryAndPalmSensExports) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> arguments;  // before import=
+        std::vector<std::string> out;        // the Result window's lines
+    };
+    const std::string scanRate = PrintedLine().text("Scan rate (V/s) from the file =").zone().number(0.1);
+    const std::string eleven = PrintedLine().text("Number of data point = ").zone().integer(11);
+    const std::string first = PrintedLine().text("No. of Curve =").zone().integer(1);
+    const Case cases[] = {
+        {"Gamry, two CURVE tables",
+         testing::gamryDta({{"CURVE1", 1, 11}, {"CURVE2", 2, 11}}),
+         {},
+         {first, "Potential: column 3, current: column 4, cycle 2", scanRate, eleven}},
+        {"Gamry, a CURVE table broken off, chosen",
+         testing::gamryDta({{"CURVE1", 1, 11}, {"CURVE2", 2, 6}}, ','),
+         {"cycle=2"},
+         {first, "Potential: column 3, current: column 4, cycle 2", scanRate,
+          "Cycle 2 is incomplete: it holds 6 points where the longest holds 11.",
+          PrintedLine().text("Number of data point = ").zone().integer(6)}},
+        {"PalmSens, one scan in UTF-16",
+         testing::utf16Text(testing::palmSensCsv({11}), true),
+         {},
+         {first, "Potential: column 1, current: column 2", eleven}},
+        {"PalmSens, one scan broken off",
+         testing::utf16Text(testing::palmSensCsv({8}), false),
+         {},
+         {first, "Potential: column 1, current: column 2",
+          "The scan is incomplete: it ends at 0.3 V, short of its start at 0 V.",
+          PrintedLine().text("Number of data point = ").zone().integer(8)}},
+        {"PalmSens, scans side by side, one chosen",
+         testing::utf16Text(testing::palmSensCsv({11, 11, 11}), true),
+         {"cycle=1"},
+         {first, "Potential: column 1, current: column 2, scan 1", eleven}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string file = dir.file("export.txt");
+        testing::writeFile(file, c.bytes);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("import=" + file);
+        const testing::Call call = testing::runCommands(arguments);
+        ASSERT_EQ(call.status, kCliDone) << c.name << ": " << call.err;
+        EXPECT_EQ(call.out, c.out) << c.name;
+        EXPECT_EQ(call.err, "") << c.name;
+    }
+}
+
+// The scan rate a file gives is the curve's v; a refused file is the only message.
+TEST(MeasuredImport, AGamryFilesScanRateIsTheCurvesAndARefusalStandsAlone) {
+    TempDir dir;
+    testing::writeFile(dir.file("cv.DTA"), testing::gamryDta({{"CURVE", 1, 11}}, '.', true, false, 250.0));
+    FakeDesk d;
+    d.dialogs.exp.V = "0.1";
+    d.files.answers.push_back(dir.file("cv.DTA"));
+    ASSERT_TRUE(importData(d.desk)) << (d.messages.messages.empty() ? "" : d.messages.messages[0]);
+    EXPECT_EQ(d.state.record(1).settings.scanRate, 0.25);
+    EXPECT_EQ(d.state.record(1).settings.sweepPointCount, 6);  // up to 0.5 V, then back
+
+    testing::writeFile(dir.file("three.txt"), "E (V)\tI (A)\tCharge (C)\n0.1\t1e-6\t0\n0.2\t2e-6\t0\n");
+    const testing::Call refused =
+        testing::runCommands({"columns=1,3", "import=" + dir.file("three.txt"), "find-peak"});
+    EXPECT_EQ(refused.status, kCliRefused);
+    EXPECT_EQ(refused.err, "Import Data: \"" + dir.file("three.txt") +
+                               "\" gives column 3 \"Charge (C)\" in a unit that is not A, mA, \xC2\xB5"
+                               "A, nA or pA, so it cannot be the current.\n");
 }
 
 }  // namespace

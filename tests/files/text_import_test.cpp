@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/maker_exports.h"
 #include "support/near.h"
 #include "support/potentiostat_export.h"
 
@@ -137,6 +138,13 @@ TEST(TextImport, ReadsDelimitersHeadersUnitsAndDecimalCommas) {
         {"units alone on the header line",
          "V,\xC2\xB5"
          "A\n0.1,1\n0.2,2\n0.3,3\n",
+         {},
+         up,
+         micro,
+         std::nullopt},
+        {"units alone under a label and its value",
+         "Date and time measurement:,2026-12-13 10:00:00\r\nV,\xC2\xB5"
+         "A\r\n0.1,1\r\n0.2,2\r\n0.3,3\r\n",
          {},
          up,
          micro,
@@ -413,15 +421,16 @@ TEST(TextImport, RefusalsNameTheFileAndTheReason) {
         {"one column for both", "E (V)\tI (A)\n0.1\t1\n", columns("1", "1"),
          "cannot give the potential and the current from one column (column 1 \"E (V)\")."},
         {"a cycle not in the file", twoCycles, columns("", "", 5),
-         "has no cycle 5 in column 3 \"Scan\" (its cycles: 1, 2, 3)."},
+         "has no cycle 5 in column 3 \"Scan\" (its cycles with data: 1, 2)."},
         {"cycle 0 where the cycles are numbered from 1", twoCycles, columns("", "", 0),
-         "has no cycle 0 in column 3 \"Scan\" (its cycles: 1, 2, 3)."},
+         "has no cycle 0 in column 3 \"Scan\" (its cycles with data: 1, 2)."},
         {"a cycle of empty fields", twoCycles, columns("", "", 3),
-         "holds no potential and current in cycle 3."},
+         "holds no potential and current in cycle 3 (its cycles with data: 1, 2)."},
         {"a cycle without cycle column", "E (V)\tI (A)\n0.1\t1\n", columns("", "", 2),
          "has no scan or cycle column, so it holds one cycle only."},
         {"a cycle among many", manyCycles, columns("", "", 99),
-         "has no cycle 99 in column 3 \"Scan\" (its cycles: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "
+         "has no cycle 99 in column 3 \"Scan\" (its cycles with data: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "
+         "13, 14, "
          "15, "
          "16, 17, 18, 19, 20 and 5 more)."},
         {"a row too wide",
@@ -599,6 +608,11 @@ TEST(TextImport, FilesAreReadAsUtf8) {
          "I (\xC2\xB5"
          "A)\n"},
         {"Windows-1252 euro sign", "\x80\n", "\xE2\x82\xAC\n"},
+        {"a second UTF-16 mark alone on the last line, little endian",
+         testing::utf16Text(ascii + "\xEF\xBB\xBF", true), ascii},
+        {"a second UTF-16 mark alone on the last line, big endian",
+         testing::utf16Text(ascii + "\xEF\xBB\xBF\r\n", false), ascii + "\r\n"},
+        {"a second UTF-8 mark alone on the last line", "\xEF\xBB\xBF" + ascii + "\xEF\xBB\xBF", ascii},
         {"control bytes left for the readings to refuse", std::string("\x89PNG\r\n\x1A\n\0", 9),
          std::string("\x89PNG\r\n\x1A\n\0", 9)},
     };
@@ -631,6 +645,170 @@ TEST(TextImport, FilesAreReadAsUtf8) {
         const Verdict v = decodedText(r.bytes, "f.txt", text);
         ASSERT_TRUE(v) << r.name;
         EXPECT_EQ(v->message, r.message) << r.name;
+    }
+}
+
+// PalmSens PSTrace exports: UTF-16 (or UTF-8 with its mark), units as the column names, a
+// last line holding a byte-order mark, and scans side by side in pairs of columns.
+TEST(TextImport, PalmSensExportsAreReadScanByScan) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TextImportChoices choices;
+        int scan;  // expected: the scan read (its currents are those of cycle `scan`)
+        std::size_t points;
+    };
+    const std::string one = testing::palmSensCsv({11});
+    const std::string three = testing::palmSensCsv({11, 11, 7});
+    const Case cases[] = {
+        {"one scan, UTF-16 little endian", testing::utf16Text(one, true), {}, 1, 11},
+        {"one scan, UTF-16 big endian", testing::utf16Text(one, false), {}, 1, 11},
+        {"one scan, UTF-8 with its mark", testing::kByteOrderMark + one, {}, 1, 11},
+        {"three scans: the last complete by default", testing::utf16Text(three, true), {}, 2, 11},
+        {"three scans: the first chosen", testing::utf16Text(three, true), columns("", "", 1), 1, 11},
+        {"three scans: the broken-off one chosen", testing::utf16Text(three, true), columns("", "", 3), 3, 7},
+        {"three scans: chosen by their columns", testing::utf16Text(three, true), columns("5", "6"), 3, 7},
+        {"three scans: columns and their scan", testing::utf16Text(three, true), columns("3", "4", 2), 2, 11},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        ASSERT_FALSE(decodedText(c.bytes, "scan.csv", text)) << c.name;
+        TextTable table;
+        const Verdict read = readTextTable(text, "scan.csv", table);
+        ASSERT_FALSE(read) << c.name << ": " << read->message;
+        MeasuredCurve curve;
+        const Verdict v = readMeasurement(table, "scan.csv", c.choices, curve);
+        ASSERT_FALSE(v) << c.name << ": " << v->message;
+        std::vector<double> e = testing::cyclePotentials();
+        e.resize(c.points);
+        const std::vector<double> i =
+            testing::cycleCurrents(c.scan, c.points);  // in A: the file's µA read as such
+        ASSERT_EQ(curve.potentials.size(), c.points) << c.name;
+        for (std::size_t k = 0; k < c.points; ++k) {
+            EXPECT_TRUE(Near(curve.potentials[k], e[k], 1e-12, 1e-15)) << c.name << " " << k;
+            EXPECT_TRUE(Near(curve.currents[k], i[k], 1e-9)) << c.name << " " << k;
+        }
+        EXPECT_EQ(curve.potentialColumn, 2 * c.scan - 1) << c.name;
+        if (table.scans.empty()) {
+            EXPECT_FALSE(curve.cycle) << c.name;
+        } else {
+            EXPECT_EQ(curve.cycle, c.scan) << c.name;
+            EXPECT_TRUE(curve.scanPair) << c.name;
+        }
+    }
+
+    // The scans as the dialog offers them: each pair named from the line above the units.
+    std::string text;
+    ASSERT_FALSE(decodedText(testing::utf16Text(three, true), "scan.csv", text));
+    TextTable table;
+    ASSERT_FALSE(readTextTable(text, "scan.csv", table));
+    ASSERT_EQ(table.scans.size(), 3u);
+    EXPECT_EQ(table.scans[1].potential, 3);
+    EXPECT_EQ(table.scans[1].current, 4);
+    EXPECT_EQ(table.scans[2].name, "Cyclic Voltammetry: CV I vs E Scan 3");
+    const std::vector<Cycle> scans = scansOf(table);
+    ASSERT_EQ(scans.size(), 3u);
+    EXPECT_EQ(scans[0].points, 11);
+    EXPECT_EQ(scans[2].points, 7);
+    const TextPreview preview = previewOf(table, {});
+    EXPECT_EQ(preview.choices.cycle, 2);
+    EXPECT_EQ(preview.choices.potentialColumn, "3");
+    EXPECT_EQ(preview.choices.currentColumn, "4");
+    EXPECT_EQ(preview.units[1],
+              "\xC2\xB5"
+              "A");
+    EXPECT_TRUE(preview.guess.ambiguity.empty());
+
+    MeasuredCurve curve;
+    ASSERT_FALSE(readMeasurement(table, "scan.csv", columns("", "", 3), curve));
+    EXPECT_EQ(curve.incomplete, "Scan 3 is incomplete: it holds 7 points where the longest holds 11.");
+    ASSERT_FALSE(readMeasurement(table, "scan.csv", {}, curve));
+    EXPECT_EQ(curve.incomplete, "");
+
+    struct Refused {
+        const char* name;
+        TextImportChoices choices;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {"a scan not in the file", columns("", "", 4),
+         "has no scan 4 with a potential and a current (its scans with data: 1, 2, 3)."},
+        {"columns of another scan than the one asked", columns("3", "4", 1),
+         "holds scan 2 in column 3 \"V\" and column 4 \"\xC2\xB5"
+         "A\", not scan 1; choose the scan alone (cycle=N) or its columns (columns=P,C)."},
+        {"columns of no one scan, and a scan", columns("1", "4", 1),
+         "holds its scans side by side, and column 1 \"V\" and column 4 \"\xC2\xB5"
+         "A\" are not the two columns of one scan; choose the scan alone (cycle=N)."},
+    };
+    for (const Refused& r : refused) {
+        const Verdict v = readMeasurement(table, "scan.csv", r.choices, curve);
+        ASSERT_TRUE(v) << r.name;
+        EXPECT_EQ(v->message, std::string("Import Data: \"scan.csv\" ") + r.message) << r.name;
+    }
+}
+
+// Cycles that hold no data are not offered: a Scan column that numbers rows 1 to 10 with all
+// the data in scan 1.
+TEST(TextImport, OnlyCyclesThatHoldDataAreNamedAndOffered) {
+    std::string text = "E/V\tI/A\tScan\n0.1\t1e-6\t1\n0.2\t2e-6\t1\n0.3\t3e-6\t1\n";
+    for (int scan = 2; scan <= 10; ++scan) text += "\t\t" + std::to_string(scan) + "\n";
+    TextTable table;
+    ASSERT_FALSE(readTextTable(text, "f.txt", table));
+    MeasuredCurve curve;
+    Verdict v = readMeasurement(table, "f.txt", columns("", "", 11), curve);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->message,
+              "Import Data: \"f.txt\" has no cycle 11 in column 3 \"Scan\" (its cycles with data: 1).");
+    v = readMeasurement(table, "f.txt", columns("", "", 2), curve);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->message,
+              "Import Data: \"f.txt\" holds no potential and current in cycle 2 (its cycles with data: 1).");
+    const TextPreview preview = previewOf(table, {});
+    ASSERT_EQ(preview.cycles.size(), 1u);
+    EXPECT_EQ(preview.cycles[0].number, 1);
+    EXPECT_EQ(preview.cycles[0].points, 3);
+    EXPECT_EQ(preview.choices.cycle, 1);
+}
+
+// A cycle broken off, by its points beside the others' or by where its potentials stop.
+TEST(TextImport, ABrokenOffCycleIsSaidToBeIncomplete) {
+    struct Case {
+        const char* name;
+        std::vector<double> potentials;
+        int points;
+        int longest;  // 0: no other cycle holds data
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a cycle back at its start", {0, 0.1, 0.2, 0.3, 0.2, 0.1, 0}, 7, 0, ""},
+        {"stopped on its way back",
+         {0, 0.1, 0.2, 0.3, 0.2},
+         5,
+         0,
+         "The scan is incomplete: it ends at 0.2 V, short of its start at 0 V."},
+        {"stopped on its way back, downwards first",
+         {0.3, 0.2, 0.1, 0, 0.1},
+         5,
+         0,
+         "The scan is incomplete: it ends at 0.1 V, short of its start at 0.3 V."},
+        {"ends at a second vertex past its start", {0, 0.2, 0.4, 0.2, 0, -0.2, -0.4}, 7, 0, ""},
+        {"turned at the second vertex, stopped short of the start",
+         {0, 0.2, 0.4, 0.2, 0, -0.2, -0.4, -0.2},
+         8,
+         0,
+         "The scan is incomplete: it ends at -0.2 V, short of its start at 0 V."},
+        {"a single sweep cannot be judged", {0, 0.1, 0.2, 0.3}, 4, 0, ""},
+        {"starts inside its window and comes back", {0.15, 0.3, 0.4, 0.1, -0.2, 0.15}, 6, 0, ""},
+        {"fewer points than the longest cycle",
+         {0, 0.1, 0.2},
+         3,
+         11,
+         "Cycle 2 is incomplete: it holds 3 points where the longest holds 11."},
+        {"90 % of the longest is complete", {0, 0.1, 0.2}, 9, 10, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.longest > 0 ? "Cycle 2" : "The scan";
+        EXPECT_EQ(incompleteness(c.potentials, what, c.points, c.longest), c.expected) << c.name;
     }
 }
 

@@ -40,7 +40,8 @@ TEST(FileDialog, ANameTypedWithoutExtensionIsSavedUnderThePatternsExtension) {
     qt::presetFileDialog(open, "*.DAT", QFileDialog::AcceptOpen);
     EXPECT_TRUE(open.defaultSuffix().isEmpty());  // an existing file is read under its own name
     EXPECT_EQ(open.nameFilters(),
-              (QStringList{QStringLiteral("*.DAT"), QStringLiteral("Text exports (*.txt *.csv *.TXT *.CSV)"),
+              (QStringList{QStringLiteral("*.DAT"),
+                           QStringLiteral("Text exports (*.txt *.csv *.DTA *.TXT *.CSV *.dta)"),
                            QStringLiteral("All files (*)")}));
 }
 

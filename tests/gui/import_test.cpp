@@ -8,6 +8,7 @@
 #include "app/qt/import_dialog.h"
 #include "files/temp_dir.h"
 #include "gui_support.h"
+#include "support/maker_exports.h"
 #include "support/potentiostat_export.h"
 
 namespace ondrel::testing {
@@ -156,6 +157,52 @@ TEST(MainWindow, ATextExportIsShownBeforeItsImportAndACancelChangesNothing) {
     QAction* findPeak = window.menuBar()->findChild<QAction*>(QStringLiteral("mnuFindPeak"));
     ASSERT_NE(findPeak, nullptr);
     EXPECT_TRUE(findPeak->isEnabled());
+}
+
+// The makers' formats in the dialog: the columns by name, the cycles or scans with their
+// points, and the unit each chosen column is converted from.
+TEST(ImportDialog, ShowsGamryColumnsByNameWithTheirCyclesAndUnits) {
+    TextTable table;
+    ASSERT_FALSE(readTextTable(gamryDta({{"CURVE1", 1, 11}, {"CURVE2", 2, 11}}), "cv.DTA", table));
+    qt::ImportDialog dialog(previewOf(table, {}));
+    EXPECT_EQ(dialog.potentialBox()->currentText(), QStringLiteral("3: Vf (V vs. Ref.)"));
+    EXPECT_EQ(dialog.currentBox()->currentText(), QStringLiteral("4: Im (A)"));
+    ASSERT_EQ(dialog.cycleBox()->count(), 2);
+    EXPECT_EQ(dialog.cycleBox()->itemText(0), QStringLiteral("1 (11 points)"));
+    EXPECT_EQ(dialog.cycleBox()->currentText(), QStringLiteral("2 (11 points)"));
+    EXPECT_EQ(dialog.units()->text(), QStringLiteral("Potential in V; current in A."));
+    auto* lines = dialog.findChild<QPlainTextEdit*>(QStringLiteral("firstLines"));
+    ASSERT_NE(lines, nullptr);
+    EXPECT_TRUE(lines->toPlainText().startsWith(QStringLiteral("Pt  T")));
+}
+
+TEST(ImportDialog, OffersPalmSensScansSideBySideAndTheirColumnsFollowTheScan) {
+    std::string text;
+    ASSERT_FALSE(decodedText(utf16Text(palmSensCsv({11, 11, 7}), true), "scan.csv", text));
+    TextTable table;
+    ASSERT_FALSE(readTextTable(text, "scan.csv", table));
+    qt::ImportDialog dialog(previewOf(table, {}));
+    ASSERT_EQ(dialog.cycleBox()->count(), 3);
+    EXPECT_EQ(dialog.cycleBox()->currentText(),
+              QStringLiteral("Scan 2 (11 points): Cyclic Voltammetry: CV I vs E Scan 2"));
+    EXPECT_EQ(dialog.cycleBox()->itemText(2).left(17), QStringLiteral("Scan 3 (7 points)"));
+    EXPECT_EQ(dialog.potentialBox()->currentText(), QStringLiteral("3: V (scan 2)"));
+    EXPECT_EQ(dialog.currentBox()->currentText(), QString::fromUtf8("4: \xC2\xB5"
+                                                                    "A (scan 2)"));
+    EXPECT_EQ(dialog.units()->text(), QString::fromUtf8("Potential in V; current in \xC2\xB5"
+                                                        "A, converted to A."));
+    EXPECT_TRUE(dialog.note()->isHidden());
+
+    dialog.cycleBox()->setCurrentIndex(0);  // scan 1: its columns follow
+    const TextImportChoices chosen = dialog.choices();
+    EXPECT_EQ(chosen.potentialColumn, "1");
+    EXPECT_EQ(chosen.currentColumn, "2");
+    EXPECT_EQ(chosen.cycle, 1);
+    MeasuredCurve curve;
+    ASSERT_FALSE(readMeasurement(table, "scan.csv", chosen, curve));
+    EXPECT_EQ(curve.cycle, 1);
+    ASSERT_EQ(curve.currents.size(), 11u);
+    EXPECT_NEAR(curve.currents[0], cycleCurrent(1, 0), 1e-15);
 }
 
 }  // namespace

@@ -452,8 +452,8 @@ const std::vector<CommandSpec>& commandTable() {
          "potential and current columns of a text export, each a number from 1 or a header name",
          importColumns},
         {"cycle", "N", "columns=13,12 cycle=1 import=scan.txt",
-         "cycle of a text export to import, numbered as the file numbers them (until given: the last "
-         "complete one)",
+         "cycle of a text export to import, numbered as the file numbers them, or its scan side by side "
+         "from 1 (until given: the last complete one)",
          importCycle},
         {"current", "anodic-positive|cathodic-positive|as-is", "columns=13,12 current=as-is import=scan.txt",
          "how a text export signs its current (until given: anodic positive, or as-is without a header)",

@@ -16,12 +16,17 @@ namespace {
 
 QString text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// Items "3: Potential applied (V)" with the column number as data; the one named by `chosen`
-// (a number) is selected.
+// Items "3: Potential applied (V)" with the column number as data ("3: V (scan 2)" for scans
+// side by side); the one named by `chosen` (a number) is selected.
 void fillColumns(QComboBox* box, const TextPreview& preview, const std::string& chosen) {
-    for (std::size_t i = 0; i < preview.columns.size(); ++i)
-        box->addItem(QString::number(i + 1) + QStringLiteral(": ") + text(preview.columns[i]),
-                     static_cast<int>(i) + 1);
+    for (std::size_t i = 0; i < preview.columns.size(); ++i) {
+        QString item = QString::number(i + 1) + QStringLiteral(": ") + text(preview.columns[i]);
+        for (std::size_t k = 0; k < preview.scans.size(); ++k)
+            if (preview.scans[k].potential == static_cast<int>(i) + 1 ||
+                preview.scans[k].current == static_cast<int>(i) + 1)
+                item += QStringLiteral(" (scan ") + QString::number(k + 1) + QLatin1Char(')');
+        box->addItem(item, static_cast<int>(i) + 1);
+    }
     const int at = box->findData(QString::fromStdString(chosen).toInt());
     box->setCurrentIndex(at);  // none selected when nothing was found
 }
@@ -55,6 +60,30 @@ QString alignedLines(const TextPreview& preview) {
     return shown;
 }
 
+// What the import converts: "Potential in mV, converted to V; current in µA, converted to A."
+QString unitsNote(const TextPreview& preview, int potentialColumn, int currentColumn) {
+    const auto phrase = [&](int column, bool potential) {
+        const QString quantity = potential ? QStringLiteral("potential") : QStringLiteral("current");
+        const QString base = potential ? QStringLiteral("V") : QStringLiteral("A");
+        if (column < 1 || column > static_cast<int>(preview.columns.size()))
+            return quantity + QStringLiteral(": no column chosen");
+        const auto c = static_cast<std::size_t>(column - 1);
+        const QString unit = c < preview.units.size() ? text(preview.units[c]) : QString();
+        if (unit.isEmpty())
+            return quantity + QStringLiteral(" in ") + base + QStringLiteral(" (no unit named)");
+        const auto scale = unitScale(preview.columns[c], potential);
+        if (!scale)
+            return quantity + QStringLiteral(" in ") + unit + QStringLiteral(", which is no unit of the ") +
+                   quantity + QStringLiteral(": refused");
+        if (*scale == 1.0) return quantity + QStringLiteral(" in ") + base;
+        return quantity + QStringLiteral(" in ") + unit + QStringLiteral(", converted to ") + base;
+    };
+    QString note = phrase(potentialColumn, true) + QStringLiteral("; ") + phrase(currentColumn, false) +
+                   QLatin1Char('.');
+    note[0] = note[0].toUpper();
+    return note;
+}
+
 }  // namespace
 
 ImportDialog::ImportDialog(const TextPreview& preview, QWidget* parent)
@@ -64,7 +93,8 @@ ImportDialog::ImportDialog(const TextPreview& preview, QWidget* parent)
       current_(new QComboBox),
       cycle_(new QComboBox),
       sign_(new QComboBox),
-      note_(new QLabel) {
+      note_(new QLabel),
+      units_(new QLabel) {
     setObjectName(QStringLiteral("importDialog"));
     setWindowTitle(QStringLiteral("Import Data"));
 
@@ -81,10 +111,15 @@ ImportDialog::ImportDialog(const TextPreview& preview, QWidget* parent)
     fillColumns(current_, preview, preview.choices.currentColumn);
 
     cycle_->setObjectName(QStringLiteral("cycle"));
-    for (const Cycle& c : preview.cycles)
-        cycle_->addItem(QString::number(c.number) + QStringLiteral(" (") + QString::number(c.points) +
-                            QStringLiteral(" points)"),
-                        c.number);
+    const bool scans = !preview.scans.empty();
+    for (const Cycle& c : preview.cycles) {
+        QString item = (scans ? QStringLiteral("Scan ") : QString()) + QString::number(c.number) +
+                       QStringLiteral(" (") + QString::number(c.points) + QStringLiteral(" points)");
+        const auto k = static_cast<std::size_t>(c.number - 1);
+        if (scans && k < preview.scans.size() && !preview.scans[k].name.empty())
+            item += QStringLiteral(": ") + text(preview.scans[k].name);
+        cycle_->addItem(item, c.number);
+    }
     if (preview.cycles.empty()) cycle_->addItem(QStringLiteral("the whole file"), 0);
     cycle_->setEnabled(!preview.cycles.empty());
     cycle_->setCurrentIndex(preview.choices.cycle ? std::max(0, cycle_->findData(*preview.choices.cycle))
@@ -106,10 +141,31 @@ ImportDialog::ImportDialog(const TextPreview& preview, QWidget* parent)
                        QStringLiteral(": check the columns below."));
     note_->setVisible(!preview.guess.ambiguity.empty());
 
+    // The unit each chosen column is converted from, kept up to date with the choice; a scan
+    // side by side brings its own pair of columns.
+    units_->setObjectName(QStringLiteral("units"));
+    units_->setWordWrap(true);
+    const auto showUnits = [this, preview] {
+        units_->setText(
+            unitsNote(preview, potential_->currentData().toInt(), current_->currentData().toInt()));
+    };
+    showUnits();
+    connect(potential_, &QComboBox::currentIndexChanged, this, showUnits);
+    connect(current_, &QComboBox::currentIndexChanged, this, showUnits);
+    if (scans)
+        connect(cycle_, &QComboBox::currentIndexChanged, this, [this, preview] {
+            const int scan = cycle_->currentData().toInt();
+            if (scan < 1 || scan > static_cast<int>(preview.scans.size())) return;
+            const ScanColumns& pair = preview.scans[static_cast<std::size_t>(scan - 1)];
+            potential_->setCurrentIndex(potential_->findData(pair.potential));
+            current_->setCurrentIndex(current_->findData(pair.current));
+        });
+
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Potential column:"), potential_);
     form->addRow(QStringLiteral("C&urrent column:"), current_);
-    form->addRow(QStringLiteral("C&ycle:"), cycle_);
+    form->addRow(QStringLiteral("Units:"), units_);
+    form->addRow(scans ? QStringLiteral("Sc&an:") : QStringLiteral("C&ycle:"), cycle_);
     form->addRow(QStringLiteral("Current &sign in the file:"), sign_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

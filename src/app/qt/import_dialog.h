@@ -12,8 +12,9 @@ class QPlainTextEdit;
 
 namespace ondrel::qt {
 
-// The first lines of the file, the potential and current columns, the cycle and the file's
-// current sign, preset with what was found in the file. OK imports with these choices.
+// The first lines of the file, the potential and current columns (with the units they are
+// converted from), the cycle or scan with its points, and the file's current sign, preset with
+// what was found in the file. OK imports with these choices.
 class ImportDialog : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ public:
     QComboBox* cycleBox() const { return cycle_; }
     QComboBox* signBox() const { return sign_; }
     QLabel* note() const { return note_; }
+    QLabel* units() const { return units_; }
 
 private:
     QPlainTextEdit* lines_;
@@ -34,6 +36,7 @@ private:
     QComboBox* cycle_;
     QComboBox* sign_;
     QLabel* note_;
+    QLabel* units_;
 };
 
 // Shows the dialog modally over the window that `parent` gives.

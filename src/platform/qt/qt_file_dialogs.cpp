@@ -12,7 +12,8 @@ void presetFileDialog(QFileDialog& dialog, std::string_view pattern, QFileDialog
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     // Reading, the text exports of other programs are offered too.
     QStringList filters{p};
-    if (mode == QFileDialog::AcceptOpen) filters << QStringLiteral("Text exports (*.txt *.csv *.TXT *.CSV)");
+    if (mode == QFileDialog::AcceptOpen)
+        filters << QStringLiteral("Text exports (*.txt *.csv *.DTA *.TXT *.CSV *.dta)");
     filters << QStringLiteral("All files (*)");
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(p);

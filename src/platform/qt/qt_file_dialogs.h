@@ -10,8 +10,8 @@
 namespace ondrel::qt {
 
 // Sets a dialog up for one pattern such as "*.DAT": the pattern stands in the file-name field
-// and is the name filter, next to "All files (*)" (and, for reading, the text exports "*.txt" and
-// "*.csv"). A save dialog adds the pattern's extension to a name typed without one.
+// and is the name filter, next to "All files (*)" (and, for reading, the text exports "*.txt",
+// "*.csv" and Gamry's "*.DTA"). A save dialog adds the pattern's extension to a name typed without one.
 void presetFileDialog(QFileDialog& dialog, std::string_view pattern, QFileDialog::AcceptMode mode);
 
 class QtFileDialogs : public platform::FileDialogs {
