@@ -22,21 +22,6 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-std::vector<std::string_view> linesOf(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        const std::size_t end = text.find('\n', at);
-        const std::size_t stop = end == std::string_view::npos ? text.size() : end;
-        std::string_view line = text.substr(at, stop - at);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos) break;
-        at = end + 1;
-    }
-    return lines;
-}
-
 // The tab-separated fields of a line, each without surrounding blanks; empty fields kept.
 std::vector<std::string_view> tabFields(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -110,7 +95,7 @@ std::optional<double> scanRateOf(const std::vector<std::string_view>& fields) {
 }  // namespace
 
 bool isGamryTable(std::string_view text) {
-    const auto lines = linesOf(text);
+    const auto lines = textLines(text);
     if (!lines.empty() && tabFields(lines.front())[0] == "EXPLAIN") return true;
     return std::any_of(lines.begin(), lines.end(),
                        [](std::string_view l) { return isCurveKey(tableKey(l)); });
@@ -118,7 +103,7 @@ bool isGamryTable(std::string_view text) {
 
 Verdict readGamryTable(std::string_view text, const std::string& file, TextTable& table) {
     const std::string prefix = "Import Data: " + quotedText(file) + " ";
-    const auto lines = linesOf(text);
+    const auto lines = textLines(text);
     TextTable read;
     read.delimiter = '\t';
     std::map<std::string, int> columnOf;  // by name, from 1

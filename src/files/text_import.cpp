@@ -39,17 +39,7 @@ std::string lowered(std::string_view s) {
 }
 
 std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        const std::size_t end = text.find('\n', at);
-        const std::size_t stop = end == std::string_view::npos ? text.size() : end;
-        std::string_view line = text.substr(at, stop - at);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos) break;
-        at = end + 1;
-    }
+    std::vector<std::string_view> lines = textLines(text);
     while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
     return lines;
 }
@@ -600,6 +590,21 @@ int utf16Order(std::string_view bytes, std::size_t& skip) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> textLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+        std::string_view line = text.substr(at, stop - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        at = end + 1;
+    }
+    return lines;
+}
 
 Verdict decodedText(std::string_view bytes, const std::string& file, std::string& text) {
     std::size_t skip = 0;

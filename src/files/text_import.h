@@ -36,6 +36,10 @@ struct TextImportChoices {
 // ends in half a character or holds a surrogate without its other half.
 Verdict decodedText(std::string_view bytes, const std::string& file, std::string& text);
 
+// The lines of a decoded text, split at each line feed, a carriage return before it dropped; the
+// last line may be empty.
+std::vector<std::string_view> textLines(std::string_view text);
+
 // A scan that stands beside others in a pair of columns: potential, then current.
 struct ScanColumns {
     int potential = 0;  // from 1
