@@ -9,9 +9,14 @@
 #include "analysis/peaks.h"
 #include "analysis/transforms.h"
 #include "app/fit_table.h"
+#include "app/version.h"
 #include "files/data_files.h"
+#include "files/reading_file.h"
+#include "files/replacing_file.h"
 #include "files/report.h"
 #include "params/readers.h"
+#include "params/settings_fields.h"
+#include "session/session_file.h"
 #include "simulation/run.h"
 #include "state/printed_line.h"
 
@@ -39,6 +44,21 @@ private:
     platform::FileDialogs& inner_;
 };
 
+// Passes the choice on and notes whether it was cancelled.
+class AnsweredChooser : public ImportChooser {
+public:
+    explicit AnsweredChooser(ImportChooser* inner) : inner_(inner) {}
+    bool choose(const TextPreview& preview, TextImportChoices& choices) override {
+        const bool chosen = inner_->choose(preview, choices);
+        cancelled = cancelled || !chosen;
+        return chosen;
+    }
+    bool cancelled = false;
+
+private:
+    ImportChooser* inner_;
+};
+
 bool shown(Desk& desk, const Verdict& verdict) {
     if (!verdict) return true;
     desk.messages.show(verdict->message, platform::MessageIcon::Warning);
@@ -55,10 +75,17 @@ bool readExperimentalDialog(Desk& desk) {
 }
 
 bool simulate(Desk& desk) {
+    const ExperimentalSettings experimental = desk.dialogs.experimental();
+    const MechanismSettings mechanism = desk.dialogs.mechanism();
     readMechanismDialog(desk);
     if (!readExperimentalDialog(desk)) return false;
-    return shown(desk,
-                 runSimulation(desk.state, desk.dialogs.options().overlap, desk.result, desk.workspace));
+    if (!shown(desk, runSimulation(desk.state, desk.dialogs.options().overlap, desk.result, desk.workspace)))
+        return false;
+    // The new curve keeps the dialogs it was simulated under.
+    const int k = desk.state.currentCurve;
+    desk.state.record(k).dialogs = settingsTexts(experimental, mechanism);
+    forgetReplacedCurve(desk.state, k);
+    return true;
 }
 
 bool nextCurve(Desk& desk) {
@@ -124,11 +151,20 @@ CurveSettings settingsForImport(Desk& desk) {
 
 bool importData(Desk& desk) {
     AnsweredFiles files(desk.files);
-    const bool imported =
-        shown(desk, importData(desk.state, desk.dialogs.options().overlap, settingsForImport(desk),
-                               desk.importChoices, desk.importChooser, files, desk.result));
+    AnsweredChooser chooser(desk.importChooser);
+    const ExperimentalSettings experimental = desk.dialogs.experimental();
+    const MechanismSettings mechanism = desk.dialogs.mechanism();
+    const bool imported = shown(
+        desk, importData(desk.state, desk.dialogs.options().overlap, settingsForImport(desk),
+                         desk.importChoices, desk.importChooser ? &chooser : nullptr, files, desk.result));
     // A refusal changed nothing: it stands alone, without the plot's "Error: No data!" after it.
     if (!imported) return false;
+    if (files.answered && !chooser.cancelled) {
+        // The new curve keeps the dialogs it was imported under.
+        const int k = desk.state.currentCurve;
+        desk.state.record(k).dialogs = settingsTexts(experimental, mechanism);
+        forgetReplacedCurve(desk.state, k);
+    }
     // A measurement read in is a curve like any other: Display and Analysis work on it.
     if (files.answered) desk.workspace.enableDisplayAndAnalysis();
     // The plot follows a file read and a cancel alike: it shows the Option dialog as it is now.
@@ -245,6 +281,27 @@ void showFit(Desk& desk, const FitRequest& request, const FitOutcome& outcome) {
         if (t.curve >= 1 && t.curve <= kMaxCurves) earlierFits[static_cast<std::size_t>(t.curve)] = false;
     const auto movedTo = removeCurves(s, earlierFits);
 
+    // The fit as it stands in a saved session and the report.
+    FitRecord record;
+    for (const auto& p : outcome.parameters) {
+        FitRecordParameter r{p.name,       p.lower,   p.upper,        false,          p.value,
+                             std::nullopt, p.atBound, p.atLowerBound, p.notDetermined};
+        if (std::isfinite(p.sigma) && !p.notDetermined) r.sigma = p.sigma;
+        for (const auto& asked : request.parameters)
+            if (asked.name == p.name) r.boundsGiven = asked.lower.has_value() || asked.upper.has_value();
+        record.parameters.push_back(std::move(r));
+    }
+    for (const auto& c : outcome.correlations) record.correlations.push_back({c.first, c.second, c.r});
+    record.rms = outcome.rms;
+    record.r2 = outcome.r2;
+    record.points = outcome.points;
+    record.iterations = outcome.iterations;
+    record.converged = outcome.converged;
+    record.limit = outcome.limit == FitLimit::Iterations ? "iterations"
+                   : outcome.limit == FitLimit::Seconds  ? "seconds"
+                                                         : "";
+    record.window = request.window;
+
     // The fitted curves go into the free slots after the measured ones; the current curve stays.
     std::vector<std::string> lacking;
     int stored = 0;
@@ -257,6 +314,8 @@ void showFit(Desk& desk, const FitRequest& request, const FitOutcome& outcome) {
         const int from = request.targets[t].curve;
         const int source = from >= 1 && from <= kMaxCurves ? movedTo[static_cast<std::size_t>(from)] : 0;
         if (source < 1) continue;  // not a stored curve
+        record.curves.push_back(static_cast<Int16>(source));
+        record.fittedCurves.push_back(0);
         if (s.curveCount >= kMaxCurves) {
             lacking.push_back(std::to_string(source));
             continue;
@@ -267,12 +326,19 @@ void showFit(Desk& desk, const FitRequest& request, const FitOutcome& outcome) {
         s.record(s.curveCount) = s.record(source);
         s.record(s.curveCount).fitted = true;
         s.record(s.curveCount).fitOf = static_cast<Int16>(source);
+        // Simulated under the curve's own settings with the fitted values written in.
+        ExperimentalSettings fittedUnder = request.targets[t].experimental;
+        for (const auto& p : outcome.parameters)
+            if (std::string* field = fitParameterField(fittedUnder, p.name)) *field = exactText(p.value);
+        s.record(s.curveCount).dialogs = settingsTexts(fittedUnder, request.targets[t].mechanism);
+        record.fittedCurves.back() = s.curveCount;
         for (std::size_t j = 0; j < fitted.size(); ++j)
             s.Y(s.record(source).firstPoint + static_cast<int>(j), s.curveCount) = fitted[j];
         ++stored;
         out.printLine("Fit of curve " + std::to_string(source) + " stored as curve " +
                       std::to_string(s.curveCount));
     }
+    s.lastFit = std::move(record);
     if (!lacking.empty()) {
         std::string curves = lacking.front();
         for (std::size_t k = 1; k < lacking.size(); ++k)
@@ -292,6 +358,45 @@ bool fit(Desk& desk, const FitChoice& choice, const FitCallbacks& callbacks) {
     auto outcome = fitCurves(std::get<FitRequest>(request), callbacks);
     if (auto* refusal = std::get_if<Refusal>(&outcome)) return shown(desk, *refusal);
     showFit(desk, std::get<FitRequest>(request), std::get<FitOutcome>(outcome));
+    return true;
+}
+
+namespace {
+
+constexpr std::size_t kLargestSession = 64u * 1024 * 1024;  // five full curves take under 1 MB
+
+}  // namespace
+
+bool saveSession(Desk& desk) {
+    const auto path = desk.files.askSavePath("*.ondrel");
+    if (!path) return true;
+    auto text =
+        sessionText(desk.state, desk.dialogs.experimental(), desk.dialogs.mechanism(), desk.dialogs.options(),
+                    desk.result.shownLines(), std::string("Ondrel ") + kVersion);
+    if (const auto* refusal = std::get_if<Refusal>(&text)) return shown(desk, *refusal);
+    return shown(desk, replaceFile("Save Session", *path, std::get<std::string>(text)));
+}
+
+bool openSession(Desk& desk) {
+    const auto path = desk.files.askOpenPath("*.ondrel");
+    if (!path) return true;
+    std::string bytes;
+    if (!shown(desk, readRegularFile("Open Session", *path, kLargestSession, bytes))) return false;
+    SessionContents session;
+    if (!shown(desk, readSessionText(bytes, "Open Session", *path, session))) return false;
+
+    // Everything has been read and checked: only now does anything change.
+    desk.state = *session.state;
+    desk.dialogs.setMechanism(session.mechanism);
+    desk.dialogs.setExperimental(session.experimental);
+    desk.dialogs.setOptions(session.options);
+    desk.result.clear();
+    for (const auto& line : session.resultLines) desk.result.printLine(line);
+    if (!session.resultLines.empty()) desk.result.show();
+    if (desk.state.curveCount > 0) {
+        desk.workspace.enableDisplayAndAnalysis();
+        plot(desk);
+    }
     return true;
 }
 

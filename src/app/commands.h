@@ -27,6 +27,9 @@ public:
     virtual OptionSettings options() = 0;
     // Writes texts into the Experimental dialog (creating it where it does not exist yet).
     virtual void setExperimental(const ExperimentalSettings& settings) = 0;
+    // The same for the Mechanism and Option dialogs (an opened session restores all three).
+    virtual void setMechanism(const MechanismSettings& settings) = 0;
+    virtual void setOptions(const OptionSettings& settings) = 0;
 };
 
 // Dialog contents held as plain values, for front ends without dialog windows.
@@ -36,6 +39,8 @@ public:
     MechanismSettings mechanism() override { return mech; }
     OptionSettings options() override { return opt; }
     void setExperimental(const ExperimentalSettings& settings) override { exp = settings; }
+    void setMechanism(const MechanismSettings& settings) override { mech = settings; }
+    void setOptions(const OptionSettings& settings) override { opt = settings; }
 
     ExperimentalSettings exp;
     MechanismSettings mech;
@@ -68,6 +73,14 @@ bool semiIntegral(Desk& desk);       // Analysis > Semi-Intergral
 bool saveReport(Desk& desk);         // File > Save
 bool exportData(Desk& desk);         // File > Export Data
 bool importData(Desk& desk);         // File > Import Data
+bool saveSession(Desk& desk);        // File > Save Session...
+bool openSession(Desk& desk);        // File > Open Session...
+
+// Save Session writes every stored curve with its settings and origin, the three dialogs, the last
+// fit and the Result window's lines to one file ("*.ondrel"), replacing it only once complete.
+// Open Session reads and checks the whole file first: a refused file changes nothing. Else the
+// state, the dialogs and the Result window's lines become the file's, the Display and Analysis
+// menus are enabled where it holds curves, and they are plotted.
 
 // The file commands end silently and return true when their dialog is cancelled; a file that
 // cannot be created, written or read is refused with a message naming it and the reason.

@@ -47,4 +47,41 @@ Verdict readPlotOptions(const OptionSettings& dialog, AppState& state) {
     return std::nullopt;
 }
 
+const std::vector<NamedField<OptionSettings>>& optionFields() {
+    using O = OptionSettings;
+    static const std::vector<NamedField<O>> fields = [] {
+        const std::vector<std::pair<std::string, bool>> onOff{{"on", true}, {"off", false}};
+        std::vector<NamedField<O>> f = {choiceField<O, bool>("overlap", &O::overlap, onOff)};
+        for (std::size_t k = 0; k < kMaxCurves; ++k) {
+            const std::vector<std::pair<std::string, LineStyle>> styles{
+                {"points", LineStyle::Points}, {"squares", LineStyle::Squares}, {"line", LineStyle::Line}};
+            f.push_back({"linestyle" + std::to_string(k + 1),
+                         [k, styles](const O& o) {
+                             for (const auto& [word, style] : styles)
+                                 if (o.lineStyle[k] == style) return word;
+                             return std::string();
+                         },
+                         [k, styles](O& o, const std::string& text) {
+                             for (const auto& [word, style] : styles)
+                                 if (text == word) {
+                                     o.lineStyle[k] = style;
+                                     return true;
+                                 }
+                             return false;
+                         }});
+        }
+        f.push_back(choiceField<O, bool>("xaxis-auto", &O::xAuto, onOff));
+        f.push_back(textField("Xmin", &O::XminText));
+        f.push_back(textField("Xmax", &O::XmaxText));
+        f.push_back(choiceField<O, bool>("yaxis-auto", &O::yAuto, onOff));
+        f.push_back(textField("Ymin", &O::YminText));
+        f.push_back(textField("Ymax", &O::YmaxText));
+        f.push_back(
+            choiceField<O, bool>("plot-style", &O::colourPlot, {{"colour", true}, {"classic", false}}));
+        f.push_back(choiceField<O, bool>("plot-grid", &O::grid, onOff));
+        return f;
+    }();
+    return fields;
+}
+
 }  // namespace ondrel

@@ -3,6 +3,9 @@
 
 #include <array>
 #include <string>
+#include <vector>
+
+#include "params/settings_fields.h"
 
 #include "state/app_state.h"
 #include "state/refusal.h"
@@ -24,6 +27,10 @@ struct OptionSettings {
     bool colourPlot = false;  // colours, legend, round ticks, read-out and zoom; else the classic plot
     bool grid = false;        // the colour plot's grid at its ticks
 };
+
+// Every field of the Option dialog by name: overlap, linestyle1..5, xaxis-auto, Xmin, Xmax,
+// yaxis-auto, Ymin, Ymax, plot-style, plot-grid.
+const std::vector<NamedField<OptionSettings>>& optionFields();
 
 // Line styles, the fixed flags and, for a fixed axis, its typed limits (lenient reading).
 // Refused, with the state untouched, only for a limit beyond the range of a double.

@@ -133,6 +133,7 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
     DataPoints points;
     std::vector<std::string> notes;
     std::optional<double> scanRate;
+    ImportSource source;
     const Verdict asData = choices.given() ? refuse("") : parseDataText(text, *path, points);
     if (asData) {
         TextTable table;
@@ -167,6 +168,13 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
                                 .text("points to one in")
                                 .integer(curve.keepEvery)
                                 .str());
+        source.potentialColumn = static_cast<Int16>(curve.potentialColumn);
+        source.currentColumn = static_cast<Int16>(curve.currentColumn);
+        source.cycle = curve.cycle;
+        source.scan = curve.scanPair;
+        source.sign = curve.sign == CurrentSign::CathodicPositive ? "cathodic-positive"
+                      : curve.sign == CurrentSign::AsIs           ? "as-is"
+                                                                  : "anodic-positive";
         points.potentials = std::move(curve.potentials);
         points.currents = std::move(curve.currents);
     }
@@ -192,6 +200,7 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
     keepCurveAxis(s, k, kept);
     s.record(k).imported = true;
     s.record(k).fileName = std::filesystem::path(*path).filename().string();
+    s.record(k).source = source;
     result.printLine(PrintedLine().text("Number of data point = ").zone().integer(s.pointCount));
     return std::nullopt;
 }

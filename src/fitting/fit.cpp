@@ -825,6 +825,8 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
         FittedParameter f;
         f.name = p.row->name;
         f.value = toValue(p, x[static_cast<std::size_t>(i)]);
+        f.lower = p.lower;
+        f.upper = p.upper;
         const double sigmaInternal = std::sqrt(std::max(0.0, cov(i, i)));
         const double lo = toInternal(p, p.lower);
         const double hi = toInternal(p, p.upper);

@@ -89,6 +89,8 @@ struct FittedParameter {
     bool atBound = false;        // ended on one of its bounds
     bool notDetermined = false;  // the curves do not fix it (no effect, or confounded with others)
     bool atLowerBound = false;   // ended on the lower one
+    double lower = 0.0;          // the bounds it was fitted within, given or default
+    double upper = 0.0;
 };
 
 struct FitCorrelation {

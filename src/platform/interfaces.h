@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ondrel::platform {
 
@@ -14,6 +15,8 @@ public:
     virtual void clear() = 0;
     virtual void printLine(const std::string& line) = 0;
     virtual void show() {}  // bring the window up; creating it if it does not exist yet
+    // The lines shown now, since the last clear (what a saved session keeps of the window).
+    virtual std::vector<std::string> shownLines() const { return {}; }
 };
 
 // The common open and save dialogs, preset with a file-name pattern such as "*.DAT".

@@ -45,6 +45,15 @@ void keepCurveAxis(AppState& s, int curve, const CurveSettings& settings) {
     r.imported = false;
     r.fitOf = 0;
     r.fileName.clear();
+    r.source = ImportSource{};
+    r.dialogs.clear();
+}
+
+void forgetReplacedCurve(AppState& s, int curve) {
+    if (!s.lastFit) return;
+    for (auto* list : {&s.lastFit->curves, &s.lastFit->fittedCurves})
+        for (Int16& k : *list)
+            if (k == curve || k > s.curveCount) k = 0;
 }
 
 std::array<Int16, kMaxCurves + 1> removeCurves(AppState& s, const std::array<bool, kMaxCurves + 1>& removed) {
@@ -80,6 +89,13 @@ std::array<Int16, kMaxCurves + 1> removeCurves(AppState& s, const std::array<boo
     for (int k = 1; k <= kept; ++k) {
         Int16& of = s.record(k).fitOf;
         if (of >= 1 && of <= s.curveCount) of = at[static_cast<std::size_t>(of)];
+    }
+    if (s.lastFit) {
+        const auto follow = [&](Int16& k) {
+            if (k >= 1 && k <= s.curveCount) k = at[static_cast<std::size_t>(k)];
+        };
+        for (Int16& k : s.lastFit->curves) follow(k);
+        for (Int16& k : s.lastFit->fittedCurves) follow(k);
     }
     const bool hadCurrent = s.currentCurve >= 1 && s.currentCurve <= s.curveCount;
     const Int16 current = hadCurrent ? at[static_cast<std::size_t>(s.currentCurve)] : Int16{0};

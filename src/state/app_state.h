@@ -4,7 +4,10 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "state/real.h"
 
@@ -66,6 +69,19 @@ struct CurveSettings {
     std::array<Real, 6> conc{}, diffCoef{};   // species 1..4
 };
 
+// Where in its file an imported curve was read.
+struct ImportSource {
+    Int16 potentialColumn = 0;  // from 1; 0 for a two-column data file
+    Int16 currentColumn = 0;
+    std::optional<int> cycle;  // as the file numbers it
+    bool scan = false;         // `cycle` counts scans side by side rather than cycles
+    std::string sign;          // how the file signs its current: "anodic-positive", "cathodic-positive",
+                               // "as-is"; empty for a two-column data file (Ondrel's own sign)
+};
+
+// The dialogs' fields as named texts ("Estart" = "-0.3", "technique" = "LSV"), in their order.
+using SettingsTexts = std::vector<std::pair<std::string, std::string>>;
+
 // A stored curve's own point range; its potentials are X(point, curve).
 struct CurveRecord {
     Int16 pointCount = 0;
@@ -77,6 +93,37 @@ struct CurveRecord {
                             // keeps the record of the curve it fits, so check `fitted` too)
     Int16 fitOf = 0;        // for a fitted curve, the stored curve it fits
     std::string fileName;   // for an imported curve, the name of its file without the folder
+    ImportSource source;    // for an imported curve, where in its file
+    // The Experimental and Mechanism dialogs as the curve was simulated, imported or fitted under
+    // them: Simulate with these texts makes a simulated curve again. Empty where not known.
+    SettingsTexts dialogs;
+};
+
+// What the last fit found, kept with the curves it fitted.
+struct FitRecordParameter {
+    std::string name;                 // the Experimental dialog's control, e.g. "Eze1"
+    double lower = 0.0, upper = 0.0;  // the bounds it was fitted within; both 0 where not known
+    bool boundsGiven = false;         // typed by the user, else the default bounds
+    double value = 0.0;
+    std::optional<double> sigma;  // standard error; empty where not determined
+    bool atBound = false, atLowerBound = false, notDetermined = false;
+};
+struct FitRecordCorrelation {
+    std::string first, second;
+    double r = 0.0;
+};
+struct FitRecord {
+    std::vector<FitRecordParameter> parameters;
+    std::vector<FitRecordCorrelation> correlations;
+    double rms = 0.0;          // A
+    std::optional<double> r2;  // empty where not defined
+    int points = 0;
+    int iterations = 0;
+    bool converged = false;
+    std::string limit;  // the limit it stopped at ("iterations", "seconds"), empty for none
+    std::optional<std::pair<double, double>> window;  // V
+    std::vector<Int16> curves;                        // the stored curves fitted; 0 for one since taken out
+    std::vector<Int16> fittedCurves;                  // where the fit of each was stored; 0 for none
 };
 
 // Arrays are declared from index 0 and used from 1 where the quantity counts from 1, here and in
@@ -150,6 +197,9 @@ struct AppState : RunParameters {
     Table<Real, kMaxPeaks + 1, kMaxCurves + 1> peakPotential{};  // (peak, curve)
     Table<Real, kMaxPeaks + 1, kMaxCurves + 1> peakCurrent{};
 
+    // The last fit, until the next one.
+    std::optional<FitRecord> lastFit;
+
     Real& X(int point) {
         assert(point >= 0 && point <= kMaxPoints);
         return potentialAxis[static_cast<std::size_t>(point)];
@@ -183,8 +233,12 @@ void keepCurveAxis(AppState& state, int curve, const CurveSettings& settings);
 
 // Takes out the curves marked in `removed` (1..curveCount): the later curves move down with
 // their axes, records and peaks, and the slots left over are emptied. The current curve follows
-// its curve, or becomes curve 1 where it was taken out (0 when none is left). Answers where each
-// curve now stands: 0 for one taken out.
+// its curve, or becomes curve 1 where it was taken out (0 when none is left); the last fit's curves
+// follow theirs. Answers where each curve now stands: 0 for one taken out.
+// After a run or an import stored curve `curve` (the others beyond curveCount being dropped):
+// the last fit no longer names it, nor a curve beyond the store.
+void forgetReplacedCurve(AppState& state, int curve);
+
 std::array<Int16, kMaxCurves + 1> removeCurves(AppState& state,
                                                const std::array<bool, kMaxCurves + 1>& removed);
 

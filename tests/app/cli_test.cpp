@@ -79,12 +79,12 @@ TEST(Cli, EveryHelpExampleRuns) {
         std::vector<std::string> args;
         for (std::string w; words >> w;) args.push_back(w);
         const Call c = run(args);
-        // The import example reads the file that the export example wrote.
+        // The import example reads the file that the export example wrote, session-open the one of session-save.
         EXPECT_EQ(c.status, kCliDone) << line << "\n" << c.err;
         ++examples;
     }
     std::filesystem::current_path(home);
-    EXPECT_EQ(examples, 31);
+    EXPECT_EQ(examples, 33);
 }
 
 TEST(Cli, BadUsageRunsNothing) {

@@ -19,6 +19,7 @@ public:
     }
     void printLine(const std::string& line) override { lines.push_back(line); }
     void show() override { ++shows; }
+    std::vector<std::string> shownLines() const override { return lines; }
 
     std::vector<std::string> lines;
     int clears = 0;

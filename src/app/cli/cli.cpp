@@ -28,11 +28,16 @@ using CliDialogs = StoredDialogs;
 class StreamTextOutput : public platform::TextOutput {
 public:
     explicit StreamTextOutput(std::ostream& out) : out_(out) {}
-    void clear() override {}  // lines already written stay in the stream
-    void printLine(const std::string& line) override { out_ << line << '\n'; }
+    void clear() override { shown_.clear(); }  // lines already written stay in the stream
+    void printLine(const std::string& line) override {
+        out_ << line << '\n';
+        shown_.push_back(line);
+    }
+    std::vector<std::string> shownLines() const override { return shown_; }
 
 private:
     std::ostream& out_;
+    std::vector<std::string> shown_;  // since the last clear, as a Result window would show them
 };
 
 // Flushes the Result lines first, so that a terminal shows both streams in their order.
@@ -503,6 +508,14 @@ const std::vector<CommandSpec>& commandTable() {
          file(importData)},
         {"save", "FILE", "simulate find-peak save=run.PAR",
          "File > Save: the report of the parameters and peaks", file(saveReport)},
+        {"session-save", "FILE", "overlap=on simulate V=0.1 simulate session-save=work.ondrel",
+         "File > Save Session: every stored curve with its settings, the dialogs, the last fit and\n"
+         "      the Result lines, in one file",
+         file(saveSession)},
+        {"session-open", "FILE", "session-open=work.ondrel find-peak",
+         "File > Open Session: the curves, dialogs, fit and Result lines of a saved session (the\n"
+         "      Result lines are printed again); a refused file changes nothing",
+         file(openSession)},
         {"fit", "NAME[:LOW:HIGH],...", "scan=cyclic ks1=0.01 simulate ks1=0.1 fit=Eze1,ks1:1e-4:1,alph1",
          "Analysis > Fit: the named Experimental parameters fitted to the curves, starting from their\n"
          "      texts, within default or given bounds; prints Fit NAME = VALUE +- SIGMA, Fit RMS and\n"

@@ -114,6 +114,9 @@ void MainWindow::buildMenus() {
     QMenu* file = menu("mnuFile", "&File",
                        {{"mnuOpen", "&Open", nullptr},
                         {"mnuSave", "&Save", nullptr},
+                        {"mnuBarSession", "-", nullptr},
+                        {"mnuOpenSession", "Ope&n Session...", nullptr},
+                        {"mnuSaveSession", "Sa&ve Session...", nullptr},
                         {"mnuBar1", "-", nullptr},
                         {"mnuImport", "&Import Data", nullptr},
                         {"mnuExport", "&Export Data", nullptr},
@@ -147,6 +150,8 @@ void MainWindow::buildMenus() {
         connect(action, &QAction::triggered, this, run(command));
     };
     route(file, "mnuSave", &saveReport);
+    route(file, "mnuOpenSession", &openSession);
+    route(file, "mnuSaveSession", &saveSession);
     route(file, "mnuImport", &importData);
     route(file, "mnuExport", &exportData);
     route(runMenu, "mnuSimulate", &simulate);
@@ -275,6 +280,10 @@ MechanismSettings MainWindow::mechanism() {
 OptionSettings MainWindow::options() { return option_ ? option_->settings() : OptionSettings{}; }
 
 void MainWindow::setExperimental(const ExperimentalSettings& settings) { ensureExperimental()->setSettings(settings); }
+
+void MainWindow::setMechanism(const MechanismSettings& settings) { ensureMechanism()->setSettings(settings); }
+
+void MainWindow::setOptions(const OptionSettings& settings) { ensureOption()->setSettings(settings); }
 
 // ---- Workspace.
 

@@ -69,6 +69,8 @@ private:
     MechanismSettings mechanism() override;
     OptionSettings options() override;
     void setExperimental(const ExperimentalSettings& settings) override;
+    void setMechanism(const MechanismSettings& settings) override;
+    void setOptions(const OptionSettings& settings) override;
 
     void buildMenus();
     void redraw();  // the plot itself, without bringing its window to the front

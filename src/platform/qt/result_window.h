@@ -43,6 +43,7 @@ public:
         window_();
         if (bringToFront_) bringToFront_();
     }
+    std::vector<std::string> shownLines() const override { return window_()->lines(); }
 
 private:
     std::function<ResultWindow*()> window_;

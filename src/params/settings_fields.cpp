@@ -1,0 +1,107 @@
+// The tables of the Experimental and Mechanism dialogs' fields.
+#include "params/settings_fields.h"
+
+#include "state/shown_text.h"
+
+namespace ondrel {
+
+namespace {
+
+template <std::size_t N>
+void addRows(std::vector<NamedField<ExperimentalSettings>>& f, const std::string& name,
+             std::array<std::string, N> ExperimentalSettings::*member) {
+    for (std::size_t k = 1; k < N; ++k)
+        f.push_back({name + std::to_string(k),
+                     [member, k](const ExperimentalSettings& e) { return (e.*member)[k]; },
+                     [member, k](ExperimentalSettings& e, const std::string& text) {
+                         (e.*member)[k] = text;
+                         return true;
+                     }});
+}
+
+std::vector<std::pair<std::string, int>> numbers(int from, int to) {
+    std::vector<std::pair<std::string, int>> words;
+    for (int k = from; k <= to; ++k) words.emplace_back(std::to_string(k), k);
+    return words;
+}
+
+}  // namespace
+
+const std::vector<NamedField<ExperimentalSettings>>& experimentalFields() {
+    using E = ExperimentalSettings;
+    static const std::vector<NamedField<E>> fields = [] {
+        std::vector<NamedField<E>> f = {
+            textField("Estart", &E::Estart), textField("Eend", &E::Eend),
+            textField("Estep", &E::Estep),   textField("V", &E::V),
+            textField("Epulse", &E::Epulse), textField("txttemp", &E::txttemp),
+            textField("tp", &E::tp),         textField("td", &E::td),
+            textField("ARE", &E::ARE),       textField("leng", &E::leng),
+            textField("Noise", &E::Noise),   textField("Cdl", &E::Cdl),
+            textField("Ru", &E::Ru),
+        };
+        addRows(f, "ks", &E::ks);
+        addRows(f, "alph", &E::alph);
+        addRows(f, "NEL", &E::NEL);
+        addRows(f, "Eze", &E::Eze);
+        addRows(f, "Keq", &E::Keq);
+        addRows(f, "kf", &E::kf);
+        addRows(f, "D", &E::D);
+        addRows(f, "C", &E::C);
+        f.push_back(choiceField<E, ScanKind>("scan", &E::scan,
+                                             {{"single", ScanKind::Single}, {"cyclic", ScanKind::Cyclic}}));
+        f.push_back(choiceField<E, Electrode>("electrode", &E::electrode,
+                                              {{"planar", Electrode::Planar},
+                                               {"spherical", Electrode::Spherical},
+                                               {"cylindrical", Electrode::Cylindrical}}));
+        return f;
+    }();
+    return fields;
+}
+
+const std::vector<NamedField<MechanismSettings>>& mechanismFields() {
+    using M = MechanismSettings;
+    static const std::vector<NamedField<M>> fields = {
+        choiceField<M, Technique>("technique", &M::technique,
+                                  {{"LSV", Technique::LSV},
+                                   {"DPV", Technique::DPV},
+                                   {"NPV", Technique::NPV},
+                                   {"PDNPV", Technique::PDNPV}}),
+        choiceField<M, int>("mechanism", &M::lsvMechanism, numbers(1, 12)),
+        choiceField<M, int>("pulse-mechanism", &M::pulseMechanism, numbers(1, 3)),
+        choiceField<M, LsvEngine>("engine", &M::engine,
+                                  {{"auto", LsvEngine::Automatic},
+                                   {"explicit", LsvEngine::Explicit},
+                                   {"implicit", LsvEngine::Implicit}}),
+    };
+    return fields;
+}
+
+SettingsTexts settingsTexts(const ExperimentalSettings& experimental, const MechanismSettings& mechanism) {
+    SettingsTexts texts;
+    for (const auto& f : experimentalFields()) texts.emplace_back(f.name, f.get(experimental));
+    for (const auto& f : mechanismFields()) texts.emplace_back(f.name, f.get(mechanism));
+    return texts;
+}
+
+Verdict applySettingsTexts(const SettingsTexts& texts, ExperimentalSettings& experimental,
+                           MechanismSettings& mechanism, const std::string& where) {
+    ExperimentalSettings e = experimental;
+    MechanismSettings m = mechanism;
+    for (const auto& [name, text] : texts) {
+        const auto apply = [&](const auto& fields, auto& settings) -> std::optional<bool> {
+            for (const auto& f : fields)
+                if (f.name == name) return f.set(settings, text);
+            return std::nullopt;
+        };
+        auto done = apply(experimentalFields(), e);
+        if (!done) done = apply(mechanismFields(), m);
+        if (!done) return refuse(where + "." + name + ": no dialog has a field of this name.");
+        if (!*done)
+            return refuse(where + "." + name + ": " + quotedText(text) + " is not one of its choices.");
+    }
+    experimental = std::move(e);
+    mechanism = m;
+    return std::nullopt;
+}
+
+}  // namespace ondrel
