@@ -2,7 +2,9 @@
 #include "files/report.h"
 
 #include "files/replacing_file.h"
+#include "params/settings.h"
 #include "state/printed_line.h"
+#include "state/shown_text.h"
 
 namespace ondrel {
 
@@ -13,6 +15,120 @@ PrintedLine label(const char* text) {
     PrintedLine line;
     line.text(text).zone();
     return line;
+}
+
+// A label of the lines after the peaks, its value from the third zone on (or the next after a long label).
+PrintedLine setting(const std::string& text) {
+    PrintedLine line;
+    line.text(text).zone();
+    if (text.size() < static_cast<std::size_t>(kZoneWidth)) line.zone();
+    return line;
+}
+
+// A text the curve keeps among its dialogs' fields, or empty.
+std::string keptText(const CurveRecord& r, const std::string& name) {
+    for (const auto& [n, text] : r.dialogs)
+        if (n == name) return text;
+    return {};
+}
+
+std::string originOf(const CurveRecord& r) {
+    if (r.fitted) return "fit of curve " + std::to_string(r.fitOf);
+    if (!r.imported) return "simulated";
+    std::string origin = "imported from " + quotedText(r.fileName);
+    if (r.source.potentialColumn > 0) {
+        origin += ", potential column " + std::to_string(r.source.potentialColumn) + ", current column " +
+                  std::to_string(r.source.currentColumn);
+        if (r.source.cycle)
+            origin += (r.source.scan ? ", scan " : ", cycle ") + std::to_string(*r.source.cycle);
+        if (!r.source.sign.empty()) origin += ", current " + r.source.sign;
+    }
+    return origin;
+}
+
+std::string techniqueOf(Int16 methodCode) {
+    switch (methodCode) {
+        case kMethodLSV:
+            return "LSV";
+        case kMethodDPV:
+            return "DPV";
+        case kMethodNPV:
+            return "NPV";
+        case kMethodPDNPV:
+            return "PDNPV";
+        default:
+            return "";
+    }
+}
+
+// The mechanism as the Mechanism dialog lists it: the curve's own where it keeps its dialogs.
+std::string mechanismOf(const AppState& s, const CurveRecord& r) {
+    const std::string technique = techniqueOf(r.settings.methodCode);
+    const std::string kept = keptText(r, technique == "LSV" ? "mechanism" : "pulse-mechanism");
+    const int m = kept.empty() ? (technique == "LSV" ? s.mechanismIndex : s.partialCount) : std::stoi(kept);
+    if (technique == "LSV" && m >= 1 && m <= 12) return kLsvMechanisms[static_cast<std::size_t>(m)].caption;
+    if (!technique.empty() && technique != "LSV" && m >= 1 && m <= 3)
+        return kPulseMechanisms[static_cast<std::size_t>(m)];
+    return "";
+}
+
+void addSettings(const AppState& s, std::vector<std::string>& out) {
+    const int c = s.currentCurve;
+    if (c < 1 || c > s.curveCount) return;
+    const CurveRecord& r = s.record(c);
+    const CurveSettings& k = r.settings;
+    out.push_back(setting(" CURVE = ").integer(c));
+    out.push_back(setting(" ORIGIN = ").text(" " + originOf(r)));
+    out.push_back(setting(" TECHNIQUE = ").text(" " + techniqueOf(k.methodCode)));
+    out.push_back(setting(" MECHANISM = ").text(" " + mechanismOf(s, r)));
+    out.push_back(setting(" SCAN = ").text(k.scanCycles == 1.0 ? " cyclic" : " single sweep"));
+    out.push_back(setting(" SCAN RATE (V/s) = ").number(k.scanRate));
+    out.push_back(setting(" TEMPERATURE (K) = ").number(k.temperatureK));
+    out.push_back(setting(" ELECTRODE = ")
+                      .text(k.geometry == 2   ? " spherical"
+                            : k.geometry == 3 ? " cylindrical"
+                            : k.geometry == 1 ? " planar"
+                                              : ""));
+    out.push_back(setting(" CDL (F/cm2) = ").number(k.doubleLayerCapacitance));
+    out.push_back(setting(" RU (ohm) = ").number(k.resistance));
+}
+
+void addFit(const FitRecord& f, std::vector<std::string>& out) {
+    std::string curves;
+    for (std::size_t n = 0; n < f.curves.size(); ++n) curves += (n ? ", " : "") + std::to_string(f.curves[n]);
+    out.push_back(setting(" FIT OF CURVES = ").text(" " + curves));
+    PrintedLine window = setting(" FIT WINDOW (V) = ");
+    if (f.window)
+        window.number(f.window->first).zone().number(f.window->second);
+    else
+        window.text(" all points");
+    out.push_back(window);
+    for (const auto& p : f.parameters) {
+        PrintedLine line = setting(" FIT " + p.name + " = ");
+        line.number(p.value).zone().text("+-").zone();
+        if (p.sigma)
+            line.number(*p.sigma);
+        else
+            line.text(" inf");
+        line.zone().text("BOUNDS").zone().number(p.lower).zone().number(p.upper);
+        if (p.atBound) line.zone().text(p.atLowerBound ? "at its lower bound" : "at a bound");
+        if (p.notDetermined) line.zone().text("not determined");
+        out.push_back(line);
+    }
+    for (const auto& c : f.correlations)
+        out.push_back(setting(" FIT CORRELATION " + c.first + " " + c.second + " = ").number(c.r));
+    out.push_back(setting(" FIT RMS = ").number(f.rms));
+    PrintedLine r2 = setting(" FIT R2 = ");
+    if (f.r2)
+        r2.number(*f.r2);
+    else
+        r2.text(" not defined");
+    out.push_back(r2);
+    out.push_back(setting(" FIT POINTS = ").integer(f.points));
+    PrintedLine iterations = setting(" FIT ITERATIONS = ").integer(f.iterations);
+    if (!f.converged) iterations.zone().text("not converged");
+    if (!f.limit.empty()) iterations.zone().text("stopped at the limit of " + f.limit);
+    out.push_back(iterations);
 }
 
 }  // namespace
@@ -55,6 +171,8 @@ ReportLines reportLines(const AppState& s) {
         tail.push_back(label("Ep = ").number(s.peakPotential(p, c)));
         tail.push_back(label("Ip = ").number(s.peakCurrent(p, c)));
     }
+    addSettings(s, r.settings);
+    if (s.lastFit) addFit(*s.lastFit, r.settings);
     return r;
 }
 
@@ -70,6 +188,7 @@ Verdict saveReport(AppState& state, platform::FileDialogs& files, platform::Text
     for (const auto& line : lines.head) file.writeLine(line);
     result.printLine("");
     for (const auto& line : lines.tail) file.writeLine(line);
+    for (const auto& line : lines.settings) file.writeLine(line);
     return file.commit();
 }
 

@@ -14,6 +14,9 @@ namespace ondrel {
 struct ReportLines {
     std::vector<std::string> head;  // the empty line, method, data, species and their blocks
     std::vector<std::string> tail;  // sweep range .. the peaks of the current curve
+    // Then what the current curve was made under (its number, origin, technique, mechanism, scan,
+    // scan rate, temperature, electrode, Cdl, Ru) and, after a fit, its results.
+    std::vector<std::string> settings;
 };
 ReportLines reportLines(const AppState& state);
 

@@ -87,7 +87,9 @@ Verdict applySettingsTexts(const SettingsTexts& texts, ExperimentalSettings& exp
                            MechanismSettings& mechanism, const std::string& where) {
     ExperimentalSettings e = experimental;
     MechanismSettings m = mechanism;
-    for (const auto& [name, text] : texts) {
+    for (const auto& entry : texts) {
+        const std::string& name = entry.first;
+        const std::string& text = entry.second;
         const auto apply = [&](const auto& fields, auto& settings) -> std::optional<bool> {
             for (const auto& f : fields)
                 if (f.name == name) return f.set(settings, text);

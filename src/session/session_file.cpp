@@ -373,7 +373,9 @@ void readCurve(const In& v, const std::string& path, AppState& s, int k) {
         // Checked against the dialogs' fields, so that Simulate can take them.
         ExperimentalSettings e;
         MechanismSettings m;
-        for (const auto& [name, t] : r.dialogs) {
+        for (const auto& entry : r.dialogs) {
+            const std::string& name = entry.first;
+            const std::string& t = entry.second;
             const auto set = [&](const auto& fields, auto& settings) -> std::optional<bool> {
                 for (const auto& f : fields)
                     if (f.name == name) return f.set(settings, t);

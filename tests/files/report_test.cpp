@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "files/temp_dir.h"
 #include "params/readers.h"
 #include "support/curve_store.h"
@@ -141,7 +142,9 @@ TEST(Report, SaveWritesCrLfLinesAndOneEmptyResultLine) {
     EXPECT_EQ(result.lines, std::vector<std::string>{""});
     EXPECT_EQ(s.pointCount, 121);
     std::string expected;
-    for (const auto& line : allLines(reportLines(s))) expected += line + "\r\n";
+    const ReportLines lines = reportLines(s);
+    for (const auto& line : allLines(lines)) expected += line + "\r\n";
+    for (const auto& line : lines.settings) expected += line + "\r\n";
     EXPECT_EQ(testing::contentsOf(dir.file("run.PAR")), expected);
     EXPECT_EQ(dir.entries(), 1u);  // no temporary file left beside it
 }
@@ -181,6 +184,68 @@ TEST(Report, AFailedSaveNamesTheFileAndKeepsTheOldOne) {
     ASSERT_TRUE(v);
     EXPECT_EQ(v->message, "Save: cannot create \"" + dir.file("no such folder/new.PAR") +
                               "\": No such file or directory.");
+}
+
+// After the peaks: what the current curve was simulated under, not what the dialogs hold now.
+TEST(Report, ThenTheCurrentCurvesSettingsAndTheLastFit) {
+    testing::FakeDesk d;
+    d.dialogs.opt.overlap = true;
+    ASSERT_TRUE(simulate(d.desk));
+    d.dialogs.exp.scan = ScanKind::Cyclic;
+    d.dialogs.mech.lsvMechanism = 6;
+    d.dialogs.exp.V = "0.37";
+    d.dialogs.exp.txttemp = "31.7";
+    d.dialogs.exp.electrode = Electrode::Spherical;
+    d.dialogs.exp.Cdl = "2e-5";
+    ASSERT_TRUE(simulate(d.desk));
+    d.dialogs.mech.lsvMechanism = 2;
+    d.dialogs.exp.V = "5";
+    EXPECT_EQ(reportLines(d.state).settings, (std::vector<std::string>{
+                                                 " CURVE =                     2 ",
+                                                 " ORIGIN =                    simulated",
+                                                 " TECHNIQUE =                 LSV",
+                                                 " MECHANISM =                 A + ne = B, B = C",
+                                                 " SCAN =                      cyclic",
+                                                 " SCAN RATE (V/s) =           0.37 ",
+                                                 " TEMPERATURE (K) =           304.84 ",
+                                                 " ELECTRODE =                 spherical",
+                                                 " CDL (F/cm2) =               2E-05 ",
+                                                 " RU (ohm) =                  0 ",
+                                             }));
+    d.state.currentCurve = 1;
+    const auto first = reportLines(d.state).settings;
+    ASSERT_EQ(first.size(), 10u);
+    EXPECT_EQ(first[3], " MECHANISM =                 A + ne = B");
+    EXPECT_EQ(first[4], " SCAN =                      single sweep");
+
+    FitRecord fit;
+    fit.parameters = {{"Eze1", -0.5, 0.5, false, 0.0123, 1e-4, false, false, false},
+                      {"ks1", 1e-2, 1e6, true, 1e6, std::nullopt, true, false, true}};
+    fit.correlations = {{"Eze1", "ks1", 0.97}};
+    fit.rms = 2e-6;
+    fit.points = 242;
+    fit.iterations = 200;
+    fit.limit = "iterations";
+    fit.curves = {1};
+    fit.fittedCurves = {3};
+    d.state.lastFit = fit;
+    const auto withFit = reportLines(d.state).settings;
+    ASSERT_EQ(withFit.size(), 10u + 9u);
+    EXPECT_EQ(
+        std::vector<std::string>(withFit.begin() + 10, withFit.end()),
+        (std::vector<std::string>{
+            " FIT OF CURVES =             1",
+            " FIT WINDOW (V) =            all points",
+            " FIT Eze1 =                  0.0123       +-             1E-04        BOUNDS        -0.5        "
+            "   0.5 ",
+            " FIT ks1 =                   1000000      +-             inf          BOUNDS         0.01       "
+            "   1000000      at a bound    not determined",
+            " FIT CORRELATION Eze1 ks1 =                0.97 ",
+            " FIT RMS =                   2E-06 ",
+            " FIT R2 =                    not defined",
+            " FIT POINTS =                242 ",
+            " FIT ITERATIONS =            200          not converged stopped at the limit of iterations",
+        }));
 }
 
 }  // namespace
