@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "files/temp_dir.h"
 #include "gui_support.h"
 #include "platform/qt/qt_file_dialogs.h"
 #include "platform/qt/qt_message_box.h"
@@ -324,6 +325,43 @@ TEST(MainWindow, InitialSizesFollowTheTwips) {
     EXPECT_NEAR(d.window->width(), 7875 * dpi / 1440, 1.0);
     d.trigger("mnuAbout");
     EXPECT_NEAR(d.window->aboutWindow()->width(), 6075 * dpi / 1440, 1.0);
+}
+
+// File > Save Session... and Open Session... in a new window: the plot, the Result lines and the
+// three dialogs come back, and the menus of a window with curves open.
+TEST(MainWindow, ASavedSessionOpensWithItsPlotResultLinesAndDialogs) {
+    TempDir dir;
+    const std::string path = dir.file("work.ondrel");
+    {
+        GuiDesk d;
+        d.choosePulse("DPV", 2);
+        d.trigger("mnuExperimental");
+        GuiDesk::type(d.window->experimentalDialog(), "Eze_1", "0.0421");
+        d.trigger("mnuOption");
+        GuiDesk::click(d.window->optionDialog(), "overlap");
+        d.trigger("mnuSimulate");
+        ASSERT_TRUE(d.messages.messages.empty()) << d.messages.messages.front();
+        d.files.answers = {path};
+        d.trigger("mnuSaveSession");
+        ASSERT_TRUE(d.messages.messages.empty()) << d.messages.messages.front();
+        EXPECT_EQ(d.files.patterns.back(), "*.ondrel");
+    }
+    GuiDesk o;
+    o.files.answers = {path};
+    o.trigger("mnuOpenSession");
+    ASSERT_TRUE(o.messages.messages.empty()) << o.messages.messages.front();
+    EXPECT_EQ(o.window->state().curveCount, 1);
+    expectEnabledStates(o, true);
+    ASSERT_NE(o.window->plotWindow(), nullptr);
+    ASSERT_NE(o.window->resultWindow(), nullptr);
+    EXPECT_EQ(o.window->resultWindow()->lines().front().rfind("No. of curve=", 0), 0u);
+    ASSERT_NE(o.window->experimentalDialog(), nullptr);
+    EXPECT_EQ(o.window->experimentalDialog()->settings().Eze[1], "0.0421");
+    ASSERT_NE(o.window->mechanismDialog(), nullptr);
+    EXPECT_EQ(o.window->mechanismDialog()->settings().technique, Technique::DPV);
+    EXPECT_EQ(o.window->mechanismDialog()->settings().pulseMechanism, 2);
+    ASSERT_NE(o.window->optionDialog(), nullptr);
+    EXPECT_TRUE(o.window->optionDialog()->settings().overlap);
 }
 
 }  // namespace
