@@ -61,7 +61,8 @@ MainWindow::MainWindow(Services services, char decimalPoint)
       owned_(std::make_unique<Owned>()),
       services_(withDefaults(services, *owned_, this, [this]() -> QWidget* { return ensureResult(); })),
       resultOutput_(std::make_unique<WindowTextOutput>([this] { return ensureResult(); },
-                                                       [this] { showChild(result_); })),
+                                                       [this] { showChild(result_); },
+                                                       [this] { return result_.data(); })),
       desk_{state_, *this, *resultOutput_, *services_.files, *services_.messages, *this, decimalPoint, {},
             services_.importChooser} {
     setObjectName(QStringLiteral("MDIForm1"));
@@ -358,8 +359,8 @@ void MainWindow::showFit() {
 }
 
 void MainWindow::setFitBusy(bool busy) {
-    for (const char* name : {"mnuSimulate", "mnuImport", "mnuNextCurve", "mnuFindPeak", "mnuSemi", "mnuSemiInte",
-                             "mnuDerivative", "mnuIntegral", "mnuFit"})
+    for (const char* name : {"mnuSimulate", "mnuImport", "mnuOpenSession", "mnuNextCurve", "mnuFindPeak", "mnuSemi",
+                             "mnuSemiInte", "mnuDerivative", "mnuIntegral", "mnuFit"})
         menuBar()->findChild<QAction*>(QString::fromLatin1(name))->setEnabled(!busy);
 }
 

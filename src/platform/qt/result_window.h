@@ -35,19 +35,25 @@ private:
 // after it was closed; `window` does the creating and showing, `bringToFront` the bringing to front.
 class WindowTextOutput : public platform::TextOutput {
 public:
-    WindowTextOutput(std::function<ResultWindow*()> window, std::function<void()> bringToFront)
-        : window_(std::move(window)), bringToFront_(std::move(bringToFront)) {}
+    // `existing` answers the window without creating it (null while there is none).
+    WindowTextOutput(std::function<ResultWindow*()> window, std::function<void()> bringToFront,
+                     std::function<ResultWindow*()> existing = nullptr)
+        : window_(std::move(window)), bringToFront_(std::move(bringToFront)), existing_(std::move(existing)) {}
     void clear() override { window_()->clear(); }
     void printLine(const std::string& line) override { window_()->printLine(line); }
     void show() override {
         window_();
         if (bringToFront_) bringToFront_();
     }
-    std::vector<std::string> shownLines() const override { return window_()->lines(); }
+    std::vector<std::string> shownLines() const override {
+        const ResultWindow* shown = existing_ ? existing_() : window_();
+        return shown ? shown->lines() : std::vector<std::string>{};
+    }
 
 private:
     std::function<ResultWindow*()> window_;
     std::function<void()> bringToFront_;
+    std::function<ResultWindow*()> existing_;
 };
 
 }  // namespace ondrel::qt
