@@ -47,7 +47,8 @@ std::vector<double> sampleTimes(const AppState& s, int curve) {
     double now = 0.0;
     for (int i = r.firstPoint; i <= r.lastPoint; ++i) {
         if (c.methodCode == kMethodLSV) {
-            if (i > r.firstPoint && c.scanRate > 0.0) now += std::abs(s.X(i, curve) - s.X(i - 1, curve)) / c.scanRate;
+            if (i > r.firstPoint && c.scanRate > 0.0)
+                now += std::abs(s.X(i, curve) - s.X(i - 1, curve)) / c.scanRate;
         } else {
             now += c.dropTime;
         }
@@ -248,7 +249,9 @@ py::dict fitMeasured(const std::vector<std::string>& common, const std::vector<M
     d["points"] = o.points;
     d["iterations"] = o.iterations;
     d["converged"] = o.converged;
-    d["limit"] = o.limit == FitLimit::Iterations ? "iterations" : o.limit == FitLimit::Seconds ? "seconds" : "";
+    d["limit"] = o.limit == FitLimit::Iterations ? "iterations"
+                 : o.limit == FitLimit::Seconds  ? "seconds"
+                                                 : "";
     d["curves"] = fitted;
     d["table"] = tabSeparated(fitTable(request, o));
     return d;
@@ -268,18 +271,21 @@ PYBIND11_MODULE(_ondrel, m) {
             PyErr_SetString(refused.ptr(), e.message.c_str());
         }
     });
-    m.def("settings", [] {
-        std::vector<std::pair<std::string, std::string>> list;
-        for (const auto& s : cliSettings()) list.emplace_back(s.name, s.syntax);
-        return list;
-    }, "The NAME=VALUE settings of ondrel-sim as (name, syntax) pairs, in the order its --help lists them.");
+    m.def(
+        "settings",
+        [] {
+            std::vector<std::pair<std::string, std::string>> list;
+            for (const auto& s : cliSettings()) list.emplace_back(s.name, s.syntax);
+            return list;
+        },
+        "The NAME=VALUE settings of ondrel-sim as (name, syntax) pairs, in the order its --help lists them.");
     m.def("usage_error", &cliUsageError, py::arg("argument"),
           "None when ondrel-sim takes the argument, else the reason it does not.");
     m.def("run", &runOnce, py::arg("arguments"),
           "Carries out ondrel-sim arguments on a fresh state; a dict of what they left.");
     m.def("run_many", &runMany, py::arg("calls"), py::arg("threads") = 0,
           "run() of every list of arguments, in parallel threads (0: one per core).");
-    m.def("fit", &fitMeasured, py::arg("settings"), py::arg("curves"), py::arg("parameters"), py::arg("threads") = 0,
-          py::arg("progress") = py::none(),
+    m.def("fit", &fitMeasured, py::arg("settings"), py::arg("curves"), py::arg("parameters"),
+          py::arg("threads") = 0, py::arg("progress") = py::none(),
           "The fit of measured curves; a dict of the fitted values and figures.");
 }

@@ -255,7 +255,8 @@ TEST(Cli, ExportsToStandardOutputWhateverItIs) {
     const std::string sim =
         std::string("'") + ONDREL_SIM_PATH + "' Estart=0 Eend=0.01 simulate export=/dev/stdout ";
     // The sweep starts at E°, away from rest with the bulk: Automatic runs the implicit engine.
-    const std::string expected = "No. of curve=  1 \nNo. of data =                3 \nEngine = implicit\n 0             ";
+    const std::string expected =
+        "No. of curve=  1 \nNo. of data =                3 \nEngine = implicit\n 0             ";
     for (const std::string& redirect : {"| cat >'" + file + "'", ">'" + file + "'", ">>'" + file + "'"}) {
         std::filesystem::remove(file);
         const int raw = std::system((sim + "find-peak " + redirect).c_str());
@@ -296,13 +297,15 @@ TEST(CliForFrontEnds, UsageErrorsAreOndrelSimsOwn) {
     EXPECT_EQ(cliUsageError("scan=cyclic"), std::nullopt);
     EXPECT_EQ(cliUsageError("simulate"), std::nullopt);
     EXPECT_EQ(cliUsageError("scan=sideways"),
-              std::optional<std::string>("\"scan=sideways\": \"sideways\" is not one of the choices (scan=single|cyclic)"));
-    EXPECT_EQ(cliUsageError("plot-image=cv.png"), std::optional<std::string>("unknown command \"plot-image=cv.png\""));
+              std::optional<std::string>(
+                  "\"scan=sideways\": \"sideways\" is not one of the choices (scan=single|cyclic)"));
+    EXPECT_EQ(cliUsageError("plot-image=cv.png"),
+              std::optional<std::string>("unknown command \"plot-image=cv.png\""));
 }
 
 TEST(CliForFrontEnds, RunCommandsLeavesWhatRunCliLeaves) {
-    const std::vector<std::string> args = {"scan=cyclic", "V=0.1", "mechanism=6", "kf1=1e3", "fit-max-iterations=7",
-                                           "simulate", "find-peak"};
+    const std::vector<std::string> args = {"scan=cyclic",          "V=0.1",    "mechanism=6", "kf1=1e3",
+                                           "fit-max-iterations=7", "simulate", "find-peak"};
     const auto expected = std::make_unique<AppState>();
     std::ostringstream cliOut, cliErr, out, err;
     ASSERT_EQ(runCli(args, cliOut, cliErr, nullptr, expected.get()), kCliDone);
@@ -336,8 +339,9 @@ TEST(CliForFrontEnds, RefusalsAndBadUsage) {
     EXPECT_EQ(err.str(), "E step (V): must not be 0.\n");
     std::ostringstream out2, err2;
     inspected = false;
-    EXPECT_EQ(runCliCommands({"simulate", "mechanism=13"}, out2, err2, [&](const CliLeft&) { inspected = true; }),
-              kCliBadUsage);
+    EXPECT_EQ(
+        runCliCommands({"simulate", "mechanism=13"}, out2, err2, [&](const CliLeft&) { inspected = true; }),
+        kCliBadUsage);
     EXPECT_FALSE(inspected);
     EXPECT_EQ(out2.str(), "");  // nothing ran
     EXPECT_NE(err2.str().find("mechanism=13"), std::string::npos);
