@@ -5,6 +5,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -263,6 +265,11 @@ py::dict fitMeasured(const std::vector<std::string>& common, const std::vector<M
 PYBIND11_MODULE(_ondrel, m) {
     using namespace ondrel;
     m.doc() = "The compiled half of ondrel; use the functions of the package ondrel.";
+    // A run works on states of some 650 kB, a few of them at a time, freed at its end. With the C
+    // library's defaults each is mapped afresh and every page faults in again on every run, nine
+    // tenths of a short run's time; kept in the heap below these sizes they are reused instead.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
