@@ -1,11 +1,10 @@
 // _ondrel, the compiled half of the Python module: ondrel-sim's arguments carried out on a fresh
 // state with the interpreter's lock released, the curve handed back as numpy arrays, and the fit
 // of measured arrays. The Python half (ondrel/__init__.py) turns keywords into arguments.
+#include <malloc.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -205,21 +204,25 @@ py::dict fitMeasured(const std::vector<std::string>& common, const std::vector<M
         if (shared.status == kCliDone && request.targets.size() == curves.size()) {
             const auto caller = std::this_thread::get_id();
             FitCallbacks callbacks;
-            callbacks.cancelled = [&interrupted, &failure, caller] {
-                if (interrupted || failure) return true;
+            // Read by the trial threads too; the rest only on this thread, under the lock.
+            std::atomic<bool> stop{false};
+            callbacks.cancelled = [&stop, &interrupted, caller] {
+                if (stop) return true;
                 if (std::this_thread::get_id() != caller) return false;
                 py::gil_scoped_acquire locked;
                 interrupted = PyErr_CheckSignals() != 0;  // leaves the KeyboardInterrupt set
+                stop = interrupted;
                 return interrupted;
             };
             if (!progress.is_none())
-                callbacks.progress = [&progress, &failure, caller](const FitProgress& p) {
-                    if (failure || std::this_thread::get_id() != caller) return;
+                callbacks.progress = [&progress, &failure, &stop, caller](const FitProgress& p) {
+                    if (stop || std::this_thread::get_id() != caller) return;
                     py::gil_scoped_acquire locked;
                     try {
                         progress(p.iteration, p.cost, p.seconds);
                     } catch (py::error_already_set& e) {
                         failure.emplace(std::move(e));
+                        stop = true;
                     }
                 };
             result = fitCurves(request, callbacks);
