@@ -108,23 +108,29 @@ class Enough(Exception):
 def test_an_exception_in_progress_ends_the_fit(measured):
     e, i = long_fit_curve(measured)
     seen = []
+    raised = []
 
     def progress(iteration, cost, seconds):
         seen.append(iteration)
         if len(seen) == 2:
+            raised.append(time.monotonic())
             raise Enough()
 
-    start = time.monotonic()
     with pytest.raises(Enough):
         ondrel.fit(potential=e, current=i, settings=LONG_FIT, parameters=LONG_PARAMETERS, progress=progress)
     assert seen == [0, 1]
-    assert time.monotonic() - start < 2.5  # not run on to the fit's own end
+    assert time.monotonic() - raised[0] < 2.0  # ended at the next trial, not at the fit's own end
 
 
 def test_ctrl_c_cancels_a_fit_between_iterations(measured):
     e, i = long_fit_curve(measured)
-    interrupt = threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT))
-    start = time.monotonic()
+    sent = []
+
+    def ctrl_c():
+        sent.append(time.monotonic())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    interrupt = threading.Timer(0.3, ctrl_c)
     interrupt.start()
     try:
         with pytest.raises(KeyboardInterrupt):
@@ -132,7 +138,7 @@ def test_ctrl_c_cancels_a_fit_between_iterations(measured):
     finally:
         interrupt.cancel()
     # Ends at the next trial run, long before the fit's own end.
-    assert time.monotonic() - start < 2.5
+    assert time.monotonic() - sent[0] < 2.0
 
 
 def test_progress_sees_every_iteration(measured):
