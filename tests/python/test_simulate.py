@@ -51,7 +51,8 @@ def test_same_curve_peaks_and_lines_as_ondrel_sim(ondrel_sim, tmp_path, keywords
 def test_engine_names_the_one_that_ran(keywords, engine):
     r = ondrel.simulate(**keywords)
     assert r.engine == engine
-    assert any(line == f"Engine = {engine}" for line in r.result_lines) or engine != "implicit"
+    # The Result window names the implicit engine, the one a run may choose on its own.
+    assert ("Engine = implicit" in r.result_lines) == (engine == "implicit")
 
 
 def test_time_runs_at_the_scan_rate():
