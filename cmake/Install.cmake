@@ -1,4 +1,5 @@
-# Where `cmake --install` puts the programs, the desktop entry, the icon and the manual page,
+# Where `cmake --install` puts the programs, the desktop entry, the icon and the manual page
+# (the Python module: src/python),
 # and the Debian package that CPack builds from them.
 include(GNUInstallDirs)
 
@@ -28,5 +29,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window system's platform plugin is loaded at run time, so no library dependency names it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+if(TARGET ondrel_python)
+  # The module is built for one Python version and hands its curves over as numpy arrays.
+  set(py "${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}")
+  math(EXPR next "${Python3_VERSION_MINOR} + 1")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+         ", python3 (>= ${py}), python3 (<< ${Python3_VERSION_MAJOR}.${next}), python3-numpy")
+endif()
 set(CPACK_STRIP_FILES ON)
 include(CPack)

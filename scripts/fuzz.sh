@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-600}"
 command -v clang++-14 >/dev/null || { sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo; $sudo apt-get install -y -qq clang-14 libclang-rt-14-dev; }
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DONDREL_FUZZ=ON -DONDREL_WITH_QT=OFF \
-  -DONDREL_WITH_TESTS=OFF -DONDREL_WITH_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  -DONDREL_WITH_TESTS=OFF -DONDREL_WITH_BENCH=OFF -DONDREL_WITH_PYTHON=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build-fuzz -j"$(nproc)"
 for target in build-fuzz/bin/fuzz_*; do
   name=$(basename "$target"); name=${name#fuzz_}

@@ -43,7 +43,7 @@ deb=$(realpath "${debs[0]}")
 step "dpkg-deb -I $deb"
 dpkg-deb -I "$deb"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 qt6-qpa-plugins; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 qt6-qpa-plugins python3-numpy; do
   grep -q "$lib" <<<"$depends" || fail "Depends does not name $lib: $depends"
 done
 
@@ -54,6 +54,7 @@ for f in ./usr/bin/ondrel ./usr/bin/ondrel-sim ./usr/share/applications/ondrel.d
          ./usr/share/icons/hicolor/scalable/apps/ondrel.svg ./usr/share/man/man1/ondrel-sim.1; do
   grep -q " $f\$" <<<"$contents" || fail "the package lacks $f"
 done
+grep -q "/dist-packages/ondrel/__init__.py\$" <<<"$contents" || fail "the package lacks the Python module"
 
 step "apt-get install $deb"
 trap 'printf "\n== apt-get remove -y ondrel\n"; $sudo apt-get remove -y ondrel' EXIT
@@ -70,6 +71,11 @@ trap 'rm -rf "$work"; printf "\n== apt-get remove -y ondrel\n"; $sudo apt-get re
 /usr/bin/ondrel-sim --version
 (cd "$work" && /usr/bin/ondrel-sim simulate find-peak) | tee "$work/out.txt"
 grep -q 'Ep =' "$work/out.txt" || fail "ondrel-sim printed no peak"
+
+step "python3 -c 'import ondrel'"
+(cd "$work" && /usr/bin/python3 -c "import ondrel; print(ondrel.__file__); print(ondrel.simulate().peaks)") \
+  | tee "$work/python.txt"
+grep -q '^/usr/lib/python3' "$work/python.txt" || fail "python3 did not import the installed module"
 
 step "desktop-file-validate /usr/share/applications/ondrel.desktop"
 desktop-file-validate /usr/share/applications/ondrel.desktop

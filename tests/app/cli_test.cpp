@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -253,7 +255,8 @@ TEST(Cli, ExportsToStandardOutputWhateverItIs) {
     const std::string sim =
         std::string("'") + ONDREL_SIM_PATH + "' Estart=0 Eend=0.01 simulate export=/dev/stdout ";
     // The sweep starts at E°, away from rest with the bulk: Automatic runs the implicit engine.
-    const std::string expected = "No. of curve=  1 \nNo. of data =                3 \nEngine = implicit\n 0             ";
+    const std::string expected =
+        "No. of curve=  1 \nNo. of data =                3 \nEngine = implicit\n 0             ";
     for (const std::string& redirect : {"| cat >'" + file + "'", ">'" + file + "'", ">>'" + file + "'"}) {
         std::filesystem::remove(file);
         const int raw = std::system((sim + "find-peak " + redirect).c_str());
@@ -270,6 +273,78 @@ TEST(Cli, VersionComesFromTheBuild) {
     EXPECT_EQ(runCli({"--version"}, out, err), kCliDone);
     EXPECT_EQ(out.str(), std::string("ondrel-sim ") + ONDREL_VERSION + "\n");
     EXPECT_NE(std::string(ONDREL_VERSION), "");
+}
+
+// The calls that front ends reading results as values (the Python module) make.
+TEST(CliForFrontEnds, SettingsAreTheNameValueArgumentsAndNoCommand) {
+    std::vector<std::string> names;
+    for (const auto& s : cliSettings()) {
+        names.push_back(s.name);
+        EXPECT_FALSE(s.syntax.empty()) << s.name;
+        // Each takes a value: a field is no command without one, a choice says what it needs.
+        const std::string expected = s.syntax == "TEXT"
+                                         ? "unknown command \"" + s.name + "\""
+                                         : "\"" + s.name + "\" needs a value: " + s.name + "=" + s.syntax;
+        EXPECT_EQ(cliUsageError(s.name), std::optional<std::string>(expected));
+    }
+    for (const char* setting : {"Estart", "Eze1", "D4", "Ru", "scan", "mechanism", "engine", "fit-window"})
+        EXPECT_NE(std::find(names.begin(), names.end(), setting), names.end()) << setting;
+    for (const char* command : {"simulate", "find-peak", "export", "import", "fit", "plot-image"})
+        EXPECT_EQ(std::find(names.begin(), names.end(), command), names.end()) << command;
+}
+
+TEST(CliForFrontEnds, UsageErrorsAreOndrelSimsOwn) {
+    EXPECT_EQ(cliUsageError("scan=cyclic"), std::nullopt);
+    EXPECT_EQ(cliUsageError("simulate"), std::nullopt);
+    EXPECT_EQ(cliUsageError("scan=sideways"),
+              std::optional<std::string>(
+                  "\"scan=sideways\": \"sideways\" is not one of the choices (scan=single|cyclic)"));
+    EXPECT_EQ(cliUsageError("plot-image=cv.png"),
+              std::optional<std::string>("unknown command \"plot-image=cv.png\""));
+}
+
+TEST(CliForFrontEnds, RunCommandsLeavesWhatRunCliLeaves) {
+    const std::vector<std::string> args = {"scan=cyclic",          "V=0.1",    "mechanism=6", "kf1=1e3",
+                                           "fit-max-iterations=7", "simulate", "find-peak"};
+    const auto expected = std::make_unique<AppState>();
+    std::ostringstream cliOut, cliErr, out, err;
+    ASSERT_EQ(runCli(args, cliOut, cliErr, nullptr, expected.get()), kCliDone);
+    int seen = 0;
+    EXPECT_EQ(runCliCommands(args, out, err,
+                             [&](const CliLeft& left) {
+                                 ++seen;
+                                 EXPECT_EQ(left.dialogs.exp.V, "0.1");
+                                 EXPECT_EQ(left.dialogs.mech.lsvMechanism, 6);
+                                 EXPECT_EQ(left.fitChoice.maxIterations, 7);
+                                 const AppState& s = left.state;
+                                 ASSERT_EQ(s.curveCount, 1);
+                                 ASSERT_EQ(s.record(1).lastPoint, expected->record(1).lastPoint);
+                                 for (int i = s.record(1).firstPoint; i <= s.record(1).lastPoint; ++i) {
+                                     EXPECT_EQ(s.X(i, 1), expected->X(i, 1)) << i;
+                                     EXPECT_EQ(s.Y(i, 1), expected->Y(i, 1)) << i;
+                                 }
+                                 EXPECT_EQ(s.peakCount, expected->peakCount);
+                             }),
+              kCliDone);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(out.str(), cliOut.str());
+}
+
+TEST(CliForFrontEnds, RefusalsAndBadUsage) {
+    std::ostringstream out, err;
+    bool inspected = false;
+    EXPECT_EQ(runCliCommands({"Estep=0", "simulate"}, out, err, [&](const CliLeft&) { inspected = true; }),
+              kCliRefused);
+    EXPECT_TRUE(inspected);  // what a refused call left can be read too
+    EXPECT_EQ(err.str(), "E step (V): must not be 0.\n");
+    std::ostringstream out2, err2;
+    inspected = false;
+    EXPECT_EQ(
+        runCliCommands({"simulate", "mechanism=13"}, out2, err2, [&](const CliLeft&) { inspected = true; }),
+        kCliBadUsage);
+    EXPECT_FALSE(inspected);
+    EXPECT_EQ(out2.str(), "");  // nothing ran
+    EXPECT_NE(err2.str().find("mechanism=13"), std::string::npos);
 }
 
 }  // namespace

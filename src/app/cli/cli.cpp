@@ -698,7 +698,60 @@ void printHelp(std::ostream& out, bool pictures) {
            "\nOptions:\n  --help     this text\n  --version  the version of Ondrel\n";
 }
 
+// Carries the commands out in order on the session; the first refused one ends the run.
+int carryOut(const std::vector<Action>& actions, Session& session) {
+    int status = kCliDone;
+    for (const auto& action : actions) {
+        session.output.flush();  // a file command may write to the same standard output (export=/dev/stdout)
+        session.workspace.refused = false;
+        const bool wentAhead = action(session);
+        if (!wentAhead || session.workspace.refused) {
+            status = kCliRefused;
+            break;
+        }
+    }
+    session.output.flush();
+    if (status == kCliDone && session.fitStoppedAtLimit) status = kCliFitUnfinished;
+    return status;
+}
+
 }  // namespace
+
+const std::vector<CliSetting>& cliSettings() {
+    static const std::vector<CliSetting> settings = [] {
+        std::vector<CliSetting> list;
+        for (const auto& field : experimentalFields()) list.push_back({field.name, "TEXT"});
+        for (const auto& spec : commandTable(false)) {
+            if (spec.value.empty()) break;  // the commands follow the settings
+            list.push_back({std::string(spec.name), std::string(spec.value)});
+        }
+        return list;
+    }();
+    return settings;
+}
+
+std::optional<std::string> cliUsageError(const std::string& arg) {
+    Parsed parsed = parseArgument(arg, false);
+    if (parsed.action) return std::nullopt;
+    return parsed.error;
+}
+
+int runCliCommands(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const std::function<void(const CliLeft&)>& inspect) {
+    std::vector<Action> actions;
+    for (const auto& arg : args) {
+        Parsed parsed = parseArgument(arg, false);
+        if (!parsed.action) {
+            err << parsed.error << "\n";
+            return kCliBadUsage;
+        }
+        actions.push_back(std::move(parsed.action));
+    }
+    const auto session = std::make_unique<Session>(out, err);  // the state is large: not on the stack
+    const int status = carryOut(actions, *session);
+    if (inspect) inspect({session->state, session->dialogs, session->desk.importChoices, session->fitChoice});
+    return status;
+}
 
 int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, PlotPictureWriter* pictures,
            AppState* finalState) {
@@ -730,18 +783,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
 
     const auto session = std::make_unique<Session>(out, err);  // the state is large: not on the stack
     session->pictures = pictures;
-    int status = kCliDone;
-    for (const auto& action : actions) {
-        out.flush();  // a file command may write to the same standard output (export=/dev/stdout)
-        session->workspace.refused = false;
-        const bool wentAhead = action(*session);
-        if (!wentAhead || session->workspace.refused) {
-            status = kCliRefused;
-            break;
-        }
-    }
-    out.flush();
-    if (status == kCliDone && session->fitStoppedAtLimit) status = kCliFitUnfinished;
+    const int status = carryOut(actions, *session);
     if (finalState) *finalState = session->state;
     return status;
 }
