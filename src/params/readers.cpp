@@ -5,6 +5,7 @@
 #include <string>
 
 #include "params/number_reading.h"
+#include "state/printed_line.h"
 #include "state/shown_text.h"
 
 namespace ondrel {
@@ -80,6 +81,44 @@ private:
     Verdict refusal_;
 };
 
+// The Vertices field: potentials separated by commas (semicolons where the decimal point is a
+// comma); empty for none. At least two, neighbours different, the cycles a whole number from 1;
+// more than one cycle needs a path that ends where it began.
+Verdict readVertices(const ExperimentalSettings& dialog, char decimalPoint, RunParameters& next) {
+    next.vertices.clear();
+    next.vertexCycles = 1;
+    const std::string& text = dialog.vertices;
+    if (text.find_first_not_of(" \t") == std::string::npos) return std::nullopt;
+    const std::string separators = decimalPoint == ',' ? ";" : ",;";
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t end = text.find_first_of(separators, from);
+        const std::string item = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        const auto value = readWholeNumber(item, decimalPoint);
+        if (!value || !std::isfinite(*value))
+            return refuse("Vertices (V): " + quotedText(item) + ", vertex " + std::to_string(next.vertices.size() + 1) +
+                          ", is not a number; give the potentials separated by " +
+                          (decimalPoint == ',' ? "semicolons" : "commas") + ".");
+        next.vertices.push_back(*value);
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    if (next.vertices.size() < 2)
+        return refuse("Vertices (V): give at least two potentials, the start and the first vertex.");
+    for (std::size_t k = 1; k < next.vertices.size(); ++k)
+        if (next.vertices[k] == next.vertices[k - 1])
+            return refuse("Vertices (V): vertices " + std::to_string(k) + " and " + std::to_string(k + 1) +
+                          " are the same potential, " + formatBrief(next.vertices[k]) + " V; the scan has nowhere to go.");
+    const auto cycles = readWholeNumber(dialog.cycles, decimalPoint);
+    if (!cycles || !(*cycles >= 1.0 && *cycles <= 1000.0) || std::floor(*cycles) != *cycles)
+        return refuse("Cycles: " + quotedText(dialog.cycles) + " must be a whole number from 1 to 1000.");
+    next.vertexCycles = static_cast<Int16>(*cycles);
+    if (next.vertexCycles > 1 && next.vertices.back() != next.vertices.front())
+        return refuse("Cycles: a scan repeats only a path that ends where it began; make the last of the "
+                      "Vertices (V) " + formatBrief(next.vertices.front()) + " V, or set Cycles to 1.");
+    return std::nullopt;
+}
+
 }  // namespace
 
 Verdict readExperimentalParameters(const ExperimentalSettings& dialog, AppState& state,
@@ -143,6 +182,7 @@ Verdict readExperimentalParameters(const ExperimentalSettings& dialog, AppState&
     }
 
     if (read.verdict()) return read.verdict();
+    if (auto refusal = readVertices(dialog, decimalPoint, next)) return refusal;
     static_cast<RunParameters&>(state) = next;
     return std::nullopt;
 }

@@ -25,6 +25,8 @@ struct ExperimentalSettings {
     std::string Noise = "0";
     std::string Cdl = "0";
     std::string Ru = "0";
+    std::string vertices;  // potentials separated by commas; empty: E start, E end and the scan kind
+    std::string cycles = "1";
     ScanKind scan = ScanKind::Single;
     Electrode electrode = Electrode::Planar;
     std::array<std::string, 4> ks{"", "1e4", "1e4", "1e4"};

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "simulation/current_bound.h"
@@ -12,6 +13,7 @@
 #include "simulation/implicit_engine.h"
 #include "simulation/lsv_engine.h"
 #include "simulation/noise.h"
+#include "simulation/programs.h"
 #include "simulation/pulse_currents.h"
 #include "state/printed_line.h"
 
@@ -205,16 +207,55 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
     }
     s.totalColumn = static_cast<Int16>(s.partialCount + 1);
 
-    Verdict verdict;
-    const auto N = sweepPoints(s, verdict);
-    if (!N) return verdict;
-    s.pointCount = *R(2.0 * s.scanCycles * *N);
-    s.sweepPointCount = *R(static_cast<double>(static_cast<float>(s.pointCount) / 2.0f) / s.scanCycles);
-    lines.push_back(PrintedLine().text("No. of data = ").zone().integer(s.pointCount));
+    // A scan through typed vertices replaces the sweep of E start and E end.
+    std::optional<PotentialProgram> program;
+    if (s.methodCode == kMethodLSV && !s.vertices.empty()) {
+        if (s.engineChoice == kEngineExplicit)
+            return refuse("Vertices (V): only the implicit engine runs a scan through typed vertices; choose "
+                          "Automatic or Implicit in the Mechanism dialog, or clear Vertices (V).");
+        if (!(std::fabs(s.Estep) > 0.0) || !std::isfinite(s.Estep)) return refuse("E step (V): must not be 0.");
+        if (!(s.scanRate > 0.0) || !std::isfinite(s.scanRate)) return refuse("v (V/s): must not be 0.");
+        auto built = vertexProgram(s);
+        if (auto* refusal = std::get_if<Refusal>(&built)) return *refusal;
+        program = std::move(std::get<PotentialProgram>(built));
+        s.Estart = s.vertices[0];
+        s.Eend = s.vertices[1];
+        s.scanSign = s.Eend > s.Estart ? 1.0 : -1.0;
+        s.Estep = s.scanSign * std::fabs(s.Estep);
+        s.scanCycles = s.vertices.size() > 2 ? 1.0 : 0.5;
+    }
 
-    for (int i = 1; i <= *N; ++i) s.X(i) = s.Estart + (i - 1) * s.Estep;
-    if (s.scanCycles == 1.0)
-        for (int i = 1; i <= *N; ++i) s.X(*N + i) = s.X(*N + 1 - i);
+    Verdict verdict;
+    const auto N = program ? std::optional<Int16>(Int16{0}) : sweepPoints(s, verdict);
+    if (!N) return verdict;
+    if (program) {
+        const std::size_t knots = program->potential.size();
+        s.pointCount = static_cast<Int16>(knots);
+        s.sweepPointCount = s.pointCount;  // the first turn, where there is one
+        for (std::size_t i = 1; i < knots; ++i)
+            if (program->time[i] == program->time[i - 1]) {
+                s.sweepPointCount = static_cast<Int16>(i);
+                break;
+            }
+        for (std::size_t i = 0; i < knots; ++i) s.X(static_cast<int>(i) + 1) = program->potential[i];
+    } else {
+        s.pointCount = *R(2.0 * s.scanCycles * *N);
+        s.sweepPointCount = *R(static_cast<double>(static_cast<float>(s.pointCount) / 2.0f) / s.scanCycles);
+    }
+    lines.push_back(PrintedLine().text("No. of data = ").zone().integer(s.pointCount));
+    if (program) {
+        std::string list;
+        for (double E : s.vertices) list += (list.empty() ? "" : ", ") + formatBrief(E);
+        lines.push_back(PrintedLine().text(
+            "Vertices: " + list + " V" +
+            (s.vertexCycles > 1 ? ", " + std::to_string(s.vertexCycles) + " cycles" : std::string())));
+    }
+
+    if (!program) {
+        for (int i = 1; i <= *N; ++i) s.X(i) = s.Estart + (i - 1) * s.Estep;
+        if (s.scanCycles == 1.0)
+            for (int i = 1; i <= *N; ++i) s.X(*N + i) = s.X(*N + 1 - i);
+    }
 
     const int points = s.pointCount;
     const int partials = s.partialCount;
@@ -222,18 +263,18 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         if (auto refusal = checkLinearSweep(s, false)) return refusal;
         // The explicit engine holds two sweeps' worth of time steps; a single sweep of more than
         // half the points a curve may have runs on the implicit engine, which has no such limit.
-        const Verdict beyondExplicit = checkLinearSweepSteps(s);
+        const Verdict beyondExplicit = program ? Verdict{} : checkLinearSweepSteps(s);
         if (beyondExplicit && s.engineChoice == kEngineExplicit) return beyondExplicit;
         if (s.resistance > 0.0 && s.engineChoice == kEngineExplicit)
             return refuse("Ru (\xCE\xA9): only the implicit engine carries an uncompensated resistance; choose "
                           "Automatic or Implicit in the Mechanism dialog, or set Ru (\xCE\xA9) to 0.");
         s.engineUsed = s.engineChoice != kEngineAutomatic ? s.engineChoice
-                       : beyondExplicit                   ? kEngineImplicit
+                       : beyondExplicit || program        ? kEngineImplicit
                                                           : chooseLinearSweepEngine(s);
         if (s.engineUsed == kEngineImplicit) {
             // Lengths far beyond anything physical (a reaction layer or an electrode of
             // 1e-150 cm) would ask for a grid the memory cannot hold.
-            const ImplicitGridShape grid = implicitGridShape(s);
+            const ImplicitGridShape grid = program ? implicitGridShape(s, *program) : implicitGridShape(s);
             // Each time step moves the potential by a small part of RT/nF: n of thousands, or
             // volts per potential step, would ask for steps no run can take.
             if (!(grid.stepsPerPoint > 0 &&
@@ -261,7 +302,12 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
                               "layer of the run for the implicit simulation to resolve; check " +
                               fields + ".");
             }
-            simulateLinearSweepImplicit(s);
+            if (program) {
+                const std::vector<double> currents = simulateProgramImplicit(s, *program);
+                for (std::size_t i = 0; i < currents.size(); ++i) s.I(static_cast<int>(i) + 1, 1) = currents[i];
+            } else {
+                simulateLinearSweepImplicit(s);
+            }
             lines.push_back(PrintedLine().text("Engine = implicit"));
         } else {
             // Chosen by hand beyond the explicit engine's measured range: the run goes ahead, and
@@ -366,8 +412,19 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
             // sign of the faradaic current of the sweep it belongs to: positive on the first
             // sweep, negative on the way back.
             const double charging = s.electrodeArea * s.doubleLayerCapacitance * s.scanRate;
-            for (int i = 1; i <= points; ++i)
-                s.I(i, total) = s.I(i, total) + (i <= s.sweepPointCount ? charging : -charging);
+            if (program) {
+                // Each point charges in the direction its potential moves: the way it came, and
+                // at a vertex listed twice, the second one the way it leaves.
+                for (int i = 1; i <= points; ++i) {
+                    const double moved = i > 1 && s.X(i) != s.X(i - 1) ? s.X(i) - s.X(i - 1)
+                                         : i < points                   ? s.X(i + 1) - s.X(i)
+                                                                        : s.X(i) - s.X(i - 1);
+                    s.I(i, total) = s.I(i, total) + (moved * s.scanSign > 0.0 ? charging : -charging);
+                }
+            } else {
+                for (int i = 1; i <= points; ++i)
+                    s.I(i, total) = s.I(i, total) + (i <= s.sweepPointCount ? charging : -charging);
+            }
         } else {
             const double chargingSlope =
                 s.scanRate * (s.electrodeArea * (s.doubleLayerCapacitance * s.scanSign));

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "state/real.h"
 
@@ -98,6 +99,8 @@ struct RunParameters {
     Real noisePercent;
     Real doubleLayerCapacitance;  // F/cm²
     Real resistance = 0.0;        // Ω, uncompensated, between the reference and the working electrode
+    std::vector<double> vertices;  // V: a scan through them in turn; empty: from E start to E end (and back)
+    Int16 vertexCycles = 1;        // times the path from the second vertex to the last runs
     std::array<Real, 6> alpha{}, E0{}, ks{};  // reactions 1..3
     std::array<Int16, 6> nElectrons{};
     std::array<Real, 5> kf{}, kb{};          // homogeneous reactions 1..3

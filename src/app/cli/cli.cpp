@@ -580,6 +580,7 @@ const std::vector<Field>& experimentalFields() {
             {"ARE", &ExperimentalSettings::ARE},       {"leng", &ExperimentalSettings::leng},
             {"Noise", &ExperimentalSettings::Noise},   {"Cdl", &ExperimentalSettings::Cdl},
             {"Ru", &ExperimentalSettings::Ru},
+            {"vertices", &ExperimentalSettings::vertices}, {"cycles", &ExperimentalSettings::cycles},
         };
         for (const auto& [name, member] : scalars)
             f.push_back({name, [m = member](ExperimentalSettings& e) -> std::string& { return e.*m; }});

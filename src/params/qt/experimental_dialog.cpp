@@ -96,6 +96,25 @@ ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Di
     cellGrid->addWidget(Ru_, 0, 1);
     cellGrid->setColumnStretch(2, 1);
 
+    // Frame "Program": a scan through typed vertices, used in place of E start and E end when
+    // filled in.
+    auto* program = new QGroupBox(QStringLiteral("Program"));
+    auto* programGrid = new QGridLayout(program);
+    vertices_ = new QLineEdit;
+    vertices_->setObjectName(QStringLiteral("vertices"));
+    vertices_->setPlaceholderText(QStringLiteral("E1, E2, ..."));
+    vertices_->setToolTip(QStringLiteral("Potentials the scan runs through in turn at v; empty: from E start "
+                                         "to E end (and back for a cyclic scan)"));
+    vertices_->setFixedWidth(vertices_->fontMetrics().horizontalAdvance(QStringLiteral("0.68, -0.1, 0.69")) + 12);
+    cycles_ = box(QStringLiteral("cycles"));
+    cycles_->setToolTip(QStringLiteral("Times the path from the second vertex to the last runs; it must end "
+                                       "where it began"));
+    programGrid->addWidget(label(QStringLiteral("Vertices (V)")), 0, 0);
+    programGrid->addWidget(vertices_, 0, 1);
+    programGrid->addWidget(label(QStringLiteral("Cycles")), 1, 0);
+    programGrid->addWidget(cycles_, 1, 1, Qt::AlignLeft);
+    programGrid->setColumnStretch(2, 1);
+
     // Frames "Scan" and "Electrode".
     auto* scan = new QGroupBox(QStringLiteral("Scan"));
     auto* scanLayout = new QVBoxLayout(scan);
@@ -161,6 +180,7 @@ ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Di
     auto* scanAndElectrode = new QVBoxLayout;
     scanAndElectrode->addWidget(scan);
     scanAndElectrode->addWidget(electrode);
+    scanAndElectrode->addWidget(program);
     scanAndElectrode->addStretch();
     grid->addWidget(parameters, 0, 0);
     grid->addLayout(scanAndElectrode, 0, 1);
@@ -195,6 +215,8 @@ ExperimentalSettings ExperimentalDialog::settings() const {
     s.Noise = text(Noise_);
     s.Cdl = text(Cdl_);
     s.Ru = text(Ru_);
+    s.vertices = text(vertices_);
+    s.cycles = text(cycles_);
     s.scan = single_->isChecked() ? ScanKind::Single : ScanKind::Cyclic;
     s.electrode = planar_->isChecked()      ? Electrode::Planar
                   : spherical_->isChecked() ? Electrode::Spherical
@@ -228,6 +250,8 @@ void ExperimentalDialog::setSettings(const ExperimentalSettings& s) {
     Noise_->setText(qs(s.Noise));
     Cdl_->setText(qs(s.Cdl));
     Ru_->setText(qs(s.Ru));
+    vertices_->setText(qs(s.vertices));
+    cycles_->setText(qs(s.cycles));
     (s.scan == ScanKind::Single ? single_ : cyclic_)->setChecked(true);
     (s.electrode == Electrode::Planar      ? planar_
      : s.electrode == Electrode::Spherical ? spherical_
