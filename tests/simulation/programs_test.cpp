@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/peaks.h"
 #include "params/readers.h"
 #include "simulation/implicit_engine.h"
 #include "simulation/run.h"
@@ -184,6 +185,19 @@ TEST(VertexScan, ChargingFollowsTheDirectionOfEachLeg) {
         EXPECT_TRUE(Near(y1[i] - y0[i], -charging, 1e-9)) << x[i];
     for (std::size_t i : {std::size_t{202}, std::size_t{230}, x.size() - 1})
         EXPECT_TRUE(Near(y1[i] - y0[i], charging, 1e-9)) << x[i];
+}
+
+// Every turn ends a sweep: a current cut off by a vertex is no peak, at the second turn as at the
+// first.
+TEST(VertexScan, FindPeakSeesNoPeakAtAnyTurn) {
+    ExperimentalSettings d;
+    d.vertices = "-0.3, 0, -0.3, 0, -0.3";
+    d.Eze[1] = "0.05";
+    Runner r;
+    ASSERT_FALSE(r.run(d));
+    testing::FakeTextOutput out;
+    ASSERT_FALSE(findPeaks(*r.state, out));
+    for (int p = 1; p <= r.state->peakCount; ++p) EXPECT_NE(r.state->peakPotential(p, 1), 0.0) << "peak " << p;
 }
 
 struct BadProgram {
