@@ -20,6 +20,14 @@ namespace ondrel {
 
 namespace {
 
+// After a potential step the current falls as 1/√t from an infinite start. The steps follow it:
+// a first backward-Euler step of a thousandth of the run's time step, then variable-step BDF2
+// with steps that grow at most 1.5-fold from one to the next and stay below a share of the time
+// since the jump, until they reach the run's own.
+constexpr double kJumpFirstPart = 1e-3;
+constexpr double kJumpGrowth = 1.5;
+constexpr double kJumpShare = 0.05;
+
 // Chosen so that halving the time step and every box width moves no result by more than 0.1 %.
 constexpr double kGrowth = 1.18;            // width of a box over the width of the box inside it
 constexpr double kFirstBoxFraction = 0.05;  // first box over the shortest length of the run
@@ -158,6 +166,11 @@ Layout layout(const RunParameters& s, const PotentialProgram& program, const Sch
         g.power = 1;
     }
     if (g.power > 0) shortest = std::min(shortest, g.radius);
+    // After a potential step the first of the fine parts of a time step is the shortest time.
+    bool jumps = program.startsWithStep;
+    for (std::size_t i = 1; i < program.time.size() && !jumps; ++i)
+        jumps = program.time[i] == program.time[i - 1] && program.potential[i] != program.potential[i - 1];
+    if (jumps) shortest = std::min(shortest, std::sqrt(Dmin * g.tau * kJumpFirstPart));
 
     g.firstBox = kFirstBoxFraction * shortest * accuracy.firstBoxScale;
     g.growth = std::exp(std::log(kGrowth) * accuracy.expansionScale);
@@ -298,10 +311,6 @@ struct Timing {
     bool bdf2() const { return a2 != 0.0; }
 };
 
-// The first step after a potential step is taken in parts growing geometrically from a small
-// fraction of it, so that the transient with its 1/√t current is followed from its start.
-constexpr int kJumpParts = 16;
-constexpr double kJumpGrowth = 1.5;
 
 // One group of G species along the grid.
 template <int G>
@@ -424,6 +433,9 @@ public:
         int taken = 0;  // steps since the scheme started
         int direction = 0;
         bool jumped = program.startsWithStep;
+        bool transient = false;  // following the current after a jump
+        double sinceJump = 0.0;  // s
+        double lastStep = 0.0;   // s, the length of the latest step of the transient
         double spacing = run_.tau;  // the length of the step between the levels old and now
         const double h = program.potentialStep;
         for (std::size_t p = 0; p + 1 < knots; ++p) {
@@ -452,21 +464,40 @@ public:
             if (std::fabs(tau - run_.tau) <= 1e-9 * run_.tau) tau = run_.tau;
             const auto potential = [&](int m, double part) { return from + (to - from) * ((m - 1 + part) / M); };
             double current = 0.0;
+            if (afterJump && !partsInBdf2_) {
+                transient = true;
+                sinceJump = 0.0;
+                lastStep = 0.0;
+            }
+            if (transient) {
+                double elapsed = 0.0;
+                while (elapsed < duration) {
+                    const double remaining = duration - elapsed;
+                    double length = lastStep == 0.0
+                                   ? kJumpFirstPart * run_.tau
+                                   : std::min({run_.tau, kJumpGrowth * lastStep, std::max(lastStep, kJumpShare * sinceJump)});
+                    if (length >= remaining || remaining - length < 0.3 * length) length = remaining;
+                    const Timing timed = lastStep == 0.0 ? otherTiming(length, 0.0) : otherTiming(length, length / lastStep);
+                    elapsed = length == remaining ? duration : elapsed + length;
+                    sinceJump += length;
+                    const double before = electrodeNow_;
+                    current = advance(from + (to - from) * (elapsed / duration), timed);
+                    electrodeOld_ = before;
+                    each([](auto& ch) {
+                        std::swap(ch.old, ch.now);
+                        std::swap(ch.now, ch.next);
+                    });
+                    lastStep = length;
+                }
+                spacing = lastStep;
+                taken = restartSteps_;
+                // The steps have grown to the run's own and stay there.
+                if (kJumpShare * sinceJump >= run_.tau) transient = false;
+                currents[p + 1] = current;
+                continue;
+            }
             for (int m = 1; m <= M; ++m) {
-                if (afterJump && m == 1 && !partsInBdf2_) {
-                    // Backward-Euler parts growing geometrically; old keeps the start of the step.
-                    each([](auto& ch) { ch.old = ch.now; });
-                    electrodeOld_ = electrodeNow_;
-                    const double first = (kJumpGrowth - 1.0) / (std::pow(kJumpGrowth, kJumpParts) - 1.0);
-                    double done = 0.0;
-                    double part = first;
-                    for (int q = 1; q <= kJumpParts; ++q) {
-                        done = q == kJumpParts ? 1.0 : done + part;
-                        current = advance(potential(m, done), otherTiming(part * tau, 0.0));
-                        each([](auto& ch) { std::swap(ch.now, ch.next); });
-                        part *= kJumpGrowth;
-                    }
-                } else if (taken < restartSteps_ && !partsInBdf2_) {
+                if (taken < restartSteps_ && !partsInBdf2_) {
                     // Fine backward-Euler steps; old keeps the start of the step for BDF2.
                     each([](auto& ch) { ch.old = ch.now; });
                     electrodeOld_ = electrodeNow_;

@@ -17,4 +17,23 @@ namespace ondrel {
 // points, naming the count.
 std::variant<PotentialProgram, Refusal> vertexProgram(const RunParameters& params);
 
+// A program with the knots whose currents make the curve, in order (0-based).
+struct SampledProgram {
+    PotentialProgram program;
+    std::vector<std::size_t> samples;
+};
+
+// Chronoamperometry: each potential held for its time in turn, from a solution at rest in its
+// bulk state, sampled every t sample (the last sample of a step at its end) or, without one,
+// 1000 times a step, fewer where the steps would exceed a curve's points. The samples lie after
+// the start of each step, never at a jump.
+std::variant<SampledProgram, Refusal> stepProgram(const RunParameters& params);
+
+// Square-wave voltammetry (Osteryoung): staircase levels E_k from E start towards E end in steps
+// of E step; in each period 1/freq a forward half at E_k + Esw and a reverse half at E_k − Esw,
+// Esw the pulse amplitude signed in the direction of the staircase, from a solution at rest.
+// The samples are the ends of the halves, forward then reverse for each level.
+inline constexpr int kSquareWaveStepsPerHalf = 20;  // time steps of the engine in half a period
+std::variant<SampledProgram, Refusal> squareWaveProgram(const RunParameters& params);
+
 }  // namespace ondrel
