@@ -108,9 +108,14 @@ Verdict findPeaks(AppState& state, platform::TextOutput& result) {
         // point and its neighbour) end a sweep: a current largest there is cut off by the
         // vertex, not a peak, even though |I| falls on either side of it. The ends of the
         // curve lie outside the scan.
+        // A simulated scan through more vertices lists each turn twice, at one potential.
         const int M = curve.settings.sweepPointCount;
         const bool cyclic = curve.settings.scanCycles == 1.0;
-        const auto endsASweep = [cyclic, M](int i) { return cyclic && (i == M || i == M + 1); };
+        const bool turnsListedTwice = !curve.imported && curve.settings.methodCode == kMethodLSV;
+        const auto endsASweep = [&, k](int i) {
+            return (cyclic && (i == M || i == M + 1)) ||
+                   (turnsListedTwice && (s.X(i, k) == s.X(i + 1, k) || s.X(i - 1, k) == s.X(i, k)));
+        };
 
         // A measured curve is searched on a smoothed copy; the peaks keep the curve's own values.
         const SearchedCurve searched = searchedCurve(s, k);

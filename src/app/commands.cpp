@@ -190,6 +190,8 @@ void applyCurveSettings(const CurveSettings& c, ExperimentalSettings& e, Mechani
     e.Ru = exactText(c.resistance);
     if (c.geometry >= 1 && c.geometry <= 3) e.electrode = static_cast<Electrode>(c.geometry - 1);
     m.technique = c.methodCode == kMethodLSV   ? Technique::LSV
+                  : c.methodCode == kMethodCA  ? Technique::CA
+                  : c.methodCode == kMethodSWV ? Technique::SWV
                   : c.methodCode == kMethodDPV ? Technique::DPV
                   : c.methodCode == kMethodNPV ? Technique::NPV
                                                : Technique::PDNPV;

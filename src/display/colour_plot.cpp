@@ -67,6 +67,10 @@ const char* techniqueName(Int16 methodCode) {
             return "NPV";
         case kMethodPDNPV:
             return "PDNPV";
+        case kMethodCA:
+            return "CA";
+        case kMethodSWV:
+            return "SWV";
         default:
             return "simulated";
     }

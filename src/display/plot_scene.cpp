@@ -43,7 +43,8 @@ PlotScene composePlot(const AppState& state, const PlotExtent& extent) {
         formatCurrentLabel(s.plotYmin),
         formatNumber(s.plotXmin),
         formatNumber(s.plotXmax),
-        "E /V",
+        // A chronoamperogram's axis holds the time.
+        s.currentCurve >= 1 && s.record(s.currentCurve).settings.methodCode == kMethodCA ? "t /s" : "E /V",
     };
 
     // Step 11: the zero-current line when a stored curve is a cyclic scan, except for NPV.

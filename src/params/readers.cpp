@@ -5,6 +5,7 @@
 #include <string>
 
 #include "params/number_reading.h"
+#include "state/printed_line.h"
 #include "state/shown_text.h"
 
 namespace ondrel {
@@ -12,6 +13,15 @@ namespace ondrel {
 void readTechniqueAndMechanism(const MechanismSettings& dialog, AppState& state) {
     if (dialog.technique == Technique::LSV) {
         state.methodCode = kMethodLSV;
+        for (int i = 1; i <= 12; ++i)
+            if (dialog.lsvMechanism == i) state.mechanismIndex = static_cast<Int16>(i);
+        const MechanismRow& row = kLsvMechanisms.at(static_cast<std::size_t>(state.mechanismIndex));
+        state.speciesCount = static_cast<Int16>(row.speciesCount);
+        state.electronTransferCount = static_cast<Int16>(row.electronTransferCount);
+        state.homogeneousCount = static_cast<Int16>(row.homogeneousCount);
+    } else if (dialog.technique == Technique::CA || dialog.technique == Technique::SWV) {
+        // Chronoamperometry and square-wave voltammetry run the LSV mechanisms.
+        state.methodCode = dialog.technique == Technique::CA ? kMethodCA : kMethodSWV;
         for (int i = 1; i <= 12; ++i)
             if (dialog.lsvMechanism == i) state.mechanismIndex = static_cast<Int16>(i);
         const MechanismRow& row = kLsvMechanisms.at(static_cast<std::size_t>(state.mechanismIndex));
@@ -80,6 +90,90 @@ private:
     Verdict refusal_;
 };
 
+// Lists separate their items by semicolons where there is one, so that the numbers may have
+// decimal commas, else by commas.
+std::string listSeparator(const std::string& text) { return text.find(';') != std::string::npos ? ";" : ","; }
+
+// The Vertices field: potentials separated by commas or semicolons; empty for none. At least two, neighbours different, the cycles a whole number from 1;
+// more than one cycle needs a path that ends where it began.
+Verdict readVertices(const ExperimentalSettings& dialog, char decimalPoint, RunParameters& next) {
+    next.vertices.clear();
+    next.vertexCycles = 1;
+    const std::string& text = dialog.vertices;
+    if (text.find_first_not_of(" \t") == std::string::npos) return std::nullopt;
+    const std::string separators = listSeparator(text);
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t end = text.find_first_of(separators, from);
+        const std::string item = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        const auto value = readWholeNumber(item, decimalPoint);
+        if (!value || !std::isfinite(*value))
+            return refuse("Vertices (V): " + quotedText(item) + ", vertex " + std::to_string(next.vertices.size() + 1) +
+                          ", is not a number; give the potentials separated by commas, or by semicolons "
+                          "with decimal commas.");
+        next.vertices.push_back(*value);
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    if (next.vertices.size() < 2)
+        return refuse("Vertices (V): give at least two potentials, the start and the first vertex.");
+    for (std::size_t k = 1; k < next.vertices.size(); ++k)
+        if (next.vertices[k] == next.vertices[k - 1])
+            return refuse("Vertices (V): vertices " + std::to_string(k) + " and " + std::to_string(k + 1) +
+                          " are the same potential, " + formatBrief(next.vertices[k]) + " V; the scan has nowhere to go.");
+    const auto cycles = readWholeNumber(dialog.cycles, decimalPoint);
+    if (!cycles || !(*cycles >= 1.0 && *cycles <= 1000.0) || std::floor(*cycles) != *cycles)
+        return refuse("Cycles: " + quotedText(dialog.cycles) + " must be a whole number from 1 to 1000.");
+    next.vertexCycles = static_cast<Int16>(*cycles);
+    if (next.vertexCycles > 1 && next.vertices.back() != next.vertices.front())
+        return refuse("Cycles: a scan repeats only a path that ends where it began; make the last of the "
+                      "Vertices (V) " + formatBrief(next.vertices.front()) + " V, or set Cycles to 1.");
+    return std::nullopt;
+}
+
+// The Steps field of chronoamperometry, E@t separated like the vertices, and t sample (s).
+Verdict readSteps(const ExperimentalSettings& dialog, char decimalPoint, RunParameters& next) {
+    next.stepPotentials.clear();
+    next.stepDurations.clear();
+    next.sampleTime = 0.0;
+    if (next.methodCode != kMethodCA) return std::nullopt;
+    const std::string& text = dialog.steps;
+    if (text.find_first_not_of(" \t") == std::string::npos)
+        return refuse("Steps: give the potentials and how long each is held, as E@t in V and s, e.g. "
+                      "0.5@0.1, -0.2@0.1.");
+    const std::string separators = listSeparator(text);
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t end = text.find_first_of(separators, from);
+        const std::string item = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        const std::string place = "step " + std::to_string(next.stepPotentials.size() + 1);
+        const std::size_t at = item.find('@');
+        if (at == std::string::npos)
+            return refuse("Steps: " + quotedText(item) + ", " + place +
+                          ", has no @; write each step as E@t, the potential in V and how long it is held in s.");
+        const auto E = readWholeNumber(item.substr(0, at), decimalPoint);
+        const auto t = readWholeNumber(item.substr(at + 1), decimalPoint);
+        if (!E || !std::isfinite(*E))
+            return refuse("Steps: the potential of " + place + ", " + quotedText(item.substr(0, at)) +
+                          ", is not a number.");
+        if (!t || !std::isfinite(*t))
+            return refuse("Steps: the time of " + place + ", " + quotedText(item.substr(at + 1)) +
+                          ", is not a number.");
+        if (!(*t > 0.0)) return refuse("Steps: the time of " + place + " must be greater than 0 s.");
+        next.stepPotentials.push_back(*E);
+        next.stepDurations.push_back(*t);
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    if (dialog.tsample.find_first_not_of(" \t") != std::string::npos) {
+        const auto t = readWholeNumber(dialog.tsample, decimalPoint);
+        if (!t || !std::isfinite(*t)) return refuse("t sample (s): " + quotedText(dialog.tsample) + " is not a number.");
+        if (!(*t > 0.0)) return refuse("t sample (s): must be greater than 0, or empty for 1000 samples a step.");
+        next.sampleTime = *t;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Verdict readExperimentalParameters(const ExperimentalSettings& dialog, AppState& state,
@@ -143,6 +237,15 @@ Verdict readExperimentalParameters(const ExperimentalSettings& dialog, AppState&
     }
 
     if (read.verdict()) return read.verdict();
+    if (auto refusal = readVertices(dialog, decimalPoint, next)) return refusal;
+    if (auto refusal = readSteps(dialog, decimalPoint, next)) return refusal;
+    next.squareWaveCurrent = static_cast<Int16>(dialog.swvCurrent);
+    if (next.methodCode == kMethodSWV) {
+        const auto f = readWholeNumber(dialog.freq, decimalPoint);
+        if (!f || !std::isfinite(*f)) return refuse("Frequency (Hz): " + quotedText(dialog.freq) + " is not a number.");
+        if (!(*f > 0.0)) return refuse("Frequency (Hz): must be greater than 0.");
+        next.squareWaveFrequency = *f;
+    }
     static_cast<RunParameters&>(state) = next;
     return std::nullopt;
 }

@@ -9,6 +9,9 @@ namespace ondrel {
 enum class ScanKind { Single, Cyclic };
 enum class Electrode { Planar, Spherical, Cylindrical };
 
+// The current a square-wave curve shows: forward minus reverse, or either half alone.
+enum class SwvCurrent { Net, Forward, Reverse };
+
 // The texts of the Experimental dialog, named after their controls. Row arrays count from 1
 // (reactions 1..3, species 1..4); element 0 is not used.
 struct ExperimentalSettings {
@@ -25,6 +28,12 @@ struct ExperimentalSettings {
     std::string Noise = "0";
     std::string Cdl = "0";
     std::string Ru = "0";
+    std::string vertices;  // potentials separated by commas; empty: E start, E end and the scan kind
+    std::string cycles = "1";
+    std::string steps = "0.5@0.1";  // chronoamperometry: E@t, held in turn
+    std::string tsample;            // s between samples; empty: 1000 a step, or as many as a curve holds
+    std::string freq = "25";        // square wave, Hz
+    SwvCurrent swvCurrent = SwvCurrent::Net;
     ScanKind scan = ScanKind::Single;
     Electrode electrode = Electrode::Planar;
     std::array<std::string, 4> ks{"", "1e4", "1e4", "1e4"};
@@ -37,7 +46,7 @@ struct ExperimentalSettings {
     std::array<std::string, 5> C{"", "1e-3", "0", "0", "0"};
 };
 
-enum class Technique { LSV, DPV, NPV, PDNPV };
+enum class Technique { LSV, DPV, NPV, PDNPV, CA, SWV };
 
 // Which simulation computes an LSV run: chosen from the parameters, or one of the two.
 enum class LsvEngine { Automatic, Explicit, Implicit };

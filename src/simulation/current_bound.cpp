@@ -20,6 +20,13 @@ bool dimerises(int mechanism) { return mechanism == 5 || mechanism == 7 || mecha
 }  // namespace
 
 double shortestSamplingTime(const AppState& s) {
+    if (s.methodCode == kMethodCA) {
+        // The axis holds the sampling times; each step's first sample lies one interval after its jump.
+        double shortest = s.pointCount > 0 ? static_cast<double>(s.X(1)) : HUGE_VAL;
+        for (int i = 2; i <= s.pointCount; ++i) shortest = std::fmin(shortest, s.X(i) - s.X(i - 1));
+        return shortest;
+    }
+    if (s.methodCode == kMethodSWV) return 0.5 / s.squareWaveFrequency;  // each sample ends a half period
     if (s.methodCode == kMethodLSV) {
         // An engine may resolve a potential step in several time steps, and the first point's
         // current is that of the first one; none resolves the sweep more finely than the time
@@ -41,7 +48,8 @@ CurrentBound physicalCurrentBound(const AppState& s) {
     const double area = std::fabs(s.electrodeArea);
     const double toAmperes = kFaraday * area * 1e-3;  // mol/L to mol/cm³
 
-    if (s.methodCode != kMethodLSV) {
+    const bool engineRun = s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV;
+    if (!engineRun) {
         // Species k reacts only by reaction k, at a planar electrode.
         for (int k = 1; k <= s.partialCount && k <= kMaxSpecies; ++k) {
             const auto i = static_cast<std::size_t>(k);
@@ -76,28 +84,39 @@ CurrentBound physicalCurrentBound(const AppState& s) {
         bound.faradaic = toAmperes * electrons * concentration * flux;
     }
 
-    if (s.doubleLayerCapacitance != 0.0 && s.pointCount > 0) {
-        double lowest = s.X(1);
-        double highest = s.X(1);
+    // The potentials the run applies: the axis, or chronoamperometry's steps.
+    double lowest = s.pointCount > 0 ? static_cast<double>(s.X(1)) : 0.0;
+    double highest = lowest;
+    if (s.methodCode == kMethodCA) {
+        lowest = highest = s.stepPotentials.empty() ? 0.0 : s.stepPotentials[0];
+        for (double E : s.stepPotentials) {
+            lowest = std::fmin(lowest, E);
+            highest = std::fmax(highest, E);
+        }
+    } else {
         for (int i = 1; i <= s.pointCount; ++i) {
             lowest = std::fmin(lowest, s.X(i));
             highest = std::fmax(highest, s.X(i));
         }
+    }
+    if (s.methodCode == kMethodSWV) {  // the square wave reaches its amplitude beyond the staircase
+        lowest -= std::fabs(s.pulseAmplitude);
+        highest += std::fabs(s.pulseAmplitude);
+    }
+    if (s.methodCode == kMethodCA || s.methodCode == kMethodSWV) {
+        // The double layer charges at each jump, through Ru at most by the jump over Ru; with no
+        // resistance within no sampling time.
+        if (s.resistance > 0.0 && s.doubleLayerCapacitance != 0.0) bound.charging = (highest - lowest) / s.resistance;
+    } else if (s.doubleLayerCapacitance != 0.0 && s.pointCount > 0) {
         // LSV charges the double layer with the constant A·Cdl·v; the pulse techniques with a
         // term that grows with the distance from the start potential.
         const double rate = std::fabs(s.scanRate * area * s.doubleLayerCapacitance);
         bound.charging = s.methodCode == kMethodLSV ? rate : rate * (highest - lowest);
     }
-    if (s.methodCode == kMethodLSV && s.resistance > 0.0 && s.pointCount > 0) {
+    if (engineRun && s.resistance > 0.0 && s.pointCount > 0) {
         // The electrode's own potential stays among the potentials the sweep applies and the
         // equilibrium potentials of its couples, which lie within 40 RT/F of E° for any ratio of
         // concentrations up to 10^17; the drop over Ru cannot exceed the span of all of them.
-        double lowest = s.X(1);
-        double highest = s.X(1);
-        for (int i = 1; i <= s.pointCount; ++i) {
-            lowest = std::fmin(lowest, s.X(i));
-            highest = std::fmax(highest, s.X(i));
-        }
         for (int j = 1; j <= s.electronTransferCount && j <= 3; ++j) {
             lowest = std::fmin(lowest, s.E0[static_cast<std::size_t>(j)]);
             highest = std::fmax(highest, s.E0[static_cast<std::size_t>(j)]);

@@ -14,10 +14,19 @@
 #include <vector>
 
 #include "simulation/lsv_setup.h"
+#include "simulation/potential_program.h"
 
 namespace ondrel {
 
 namespace {
+
+// After a potential step the current falls as 1/√t from an infinite start. The steps follow it:
+// a first backward-Euler step of a thousandth of the run's time step, then variable-step BDF2
+// with steps that grow at most 1.5-fold from one to the next and stay below a share of the time
+// since the jump, until they reach the run's own.
+constexpr double kJumpFirstPart = 1e-3;
+constexpr double kJumpGrowth = 1.5;
+constexpr double kJumpShare = 0.05;
 
 // Chosen so that halving the time step and every box width moves no result by more than 0.1 %.
 constexpr double kGrowth = 1.18;            // width of a box over the width of the box inside it
@@ -72,8 +81,6 @@ constexpr std::array<Scheme, 13> kSchemes = [] {
 
 // Everything a run needs, in cm, s and concentrations relative to the bulk concentration of A.
 struct Run {
-    int points = 0;
-    int vertex = 0;  // a cyclic scan's point N, whose potential the axis repeats at N + 1; else 0
     int stepsPerPoint = 1;
     double tau = 0.0;            // s, one time step
     int last = 0;                // the outermost grid point; point 0 lies on the electrode
@@ -106,12 +113,12 @@ struct Layout {
     int power = 0;        // the faces grow as (1 + x/radius)^power
 };
 
-Layout layout(const AppState& s, const Scheme& scheme, const ImplicitAccuracy& accuracy) {
+Layout layout(const RunParameters& s, const PotentialProgram& program, const Scheme& scheme,
+              const ImplicitAccuracy& accuracy) {
     Layout g;
-    const double h = std::fabs(s.Estep);
-    const double v = std::fabs(s.scanRate);
+    const double h = program.potentialStep;
     const double f = s.FoverRT;
-    const double dt = h / v;
+    const double dt = program.sampleInterval;
 
     int nMax = 1;
     for (int j = 1; j <= scheme.transfers; ++j)
@@ -159,10 +166,15 @@ Layout layout(const AppState& s, const Scheme& scheme, const ImplicitAccuracy& a
         g.power = 1;
     }
     if (g.power > 0) shortest = std::min(shortest, g.radius);
+    // After a potential step the first of the fine parts of a time step is the shortest time.
+    bool jumps = program.startsWithStep;
+    for (std::size_t i = 1; i < program.time.size() && !jumps; ++i)
+        jumps = program.time[i] == program.time[i - 1] && program.potential[i] != program.potential[i - 1];
+    if (jumps) shortest = std::min(shortest, std::sqrt(Dmin * g.tau * kJumpFirstPart));
 
     g.firstBox = kFirstBoxFraction * shortest * accuracy.firstBoxScale;
     g.growth = std::exp(std::log(kGrowth) * accuracy.expansionScale);
-    const double runTime = std::max(1, s.pointCount - 1) * dt;
+    const double runTime = program.duration;
     g.outerEdge = std::max(kReach * std::sqrt(Dmax * runTime), 100.0 * g.firstBox);
     // 0 where the lengths leave the range of a number (a reaction layer of 0, an edge at inf).
     const double boxes =
@@ -186,12 +198,10 @@ double areaAt(double x, const Layout& g) {
     return g.power == 1 ? a : a * a;
 }
 
-Run prepare(const AppState& s, const ImplicitAccuracy& accuracy) {
+Run prepare(const RunParameters& s, const PotentialProgram& program, const ImplicitAccuracy& accuracy) {
     const Scheme& scheme = kSchemes[static_cast<std::size_t>(s.mechanismIndex)];
-    const Layout g = layout(s, scheme, accuracy);
+    const Layout g = layout(s, program, scheme, accuracy);
     Run run;
-    run.points = s.pointCount;
-    run.vertex = cyclicVertexPoint(s);
     run.stepsPerPoint = g.stepsPerPoint;
     run.tau = g.tau;
     run.last = g.boxes;
@@ -274,7 +284,10 @@ constexpr Grouping groupsOf(const Scheme& scheme) {
     return g;
 }
 
-enum Discretisation { kEuler = 0, kBdf2 = 1, kNewton = 2, kEulerStart = 3, kBdf2Start = 4 };
+// The eliminations a run keeps: those of its own time step, whole or in the parts of a start,
+// Newton's, and one for steps of any other length (after a jump, at the end of a sweep that
+// stops between its steps).
+enum Discretisation { kEuler = 0, kBdf2 = 1, kNewton = 2, kEulerStart = 3, kBdf2Start = 4, kOther = 5 };
 
 // The first two time steps, where the solution may still carry the jump from the uniform start,
 // are each taken as this many backward-Euler steps (more, and more steps, with a resistance).
@@ -285,6 +298,19 @@ constexpr Discretisation discretisation(bool bdf2, int division) {
     if (division > 1) return bdf2 ? kBdf2Start : kEulerStart;
     return bdf2 ? kBdf2 : kEuler;
 }
+
+// One time step of length 1/invTau: dc/dt at its end ≈ invTau·(a0·c(n+1) − a1·c(n) + a2·c(n−1)),
+// backward Euler (1, 1, 0) or BDF2 over steps whose lengths have the ratio ω = τ(n+1)/τ(n):
+// ((1 + 2ω)/(1 + ω), 1 + ω, ω²/(1 + ω)), (3/2, 2, 1/2) for equal steps.
+struct Timing {
+    double invTau = 0.0;
+    double a0 = 1.0;
+    double a1 = 1.0;
+    double a2 = 0.0;
+    Discretisation which = kEuler;
+    bool bdf2() const { return a2 != 0.0; }
+};
+
 
 // One group of G species along the grid.
 template <int G>
@@ -309,7 +335,7 @@ struct Chain {
     std::vector<V> old, now, next, rhs, guess;
     std::vector<V> mark;      // the start of a time step taken in parts
     std::vector<M> jacobian;  // of the chemistry at each point
-    std::array<Elimination, 5> elimination;
+    std::array<Elimination, 6> elimination;
 
     template <typename Full>
     M block(const Full& K) const {
@@ -343,8 +369,7 @@ class Solver {
     // or the Newton right-hand side prepared in rhs.
     struct Source {
         bool newton;
-        bool bdf2;
-        double invTau;
+        Timing timing;
     };
 
 public:
@@ -387,46 +412,99 @@ public:
         if (partsInBdf2_) eliminate(1.5 * startDivision_ / run.tau, kBdf2Start);
     }
 
-    void simulate(AppState& state) {
+    // The currents of the program, one for each knot.
+    void simulate(const PotentialProgram& program, std::vector<double>& currents) {
         Species bulk;
         for (int k = 0; k < S; ++k) bulk(k) = run_.bulk[static_cast<std::size_t>(k)];
         each([&](auto& ch) {
             std::fill(ch.now.begin(), ch.now.end(), ch.part(bulk));
             std::fill(ch.old.begin(), ch.old.end(), ch.part(bulk));
         });
+        const std::vector<double>& X = program.potential;
+        const std::vector<double>& t = program.time;
+        const std::size_t knots = X.size();
+        currents.assign(knots, 0.0);
+        if (knots == 0) return;
 
-        // The first point: one step at the start potential from the uniform solution, whose
-        // result only gives that point's current; the sweep itself starts from the uniform solution.
-        electrodeNow_ = electrodeOld_ = state.X(1);
-        state.I(1, 1) = run_.resistance > 0.0 ? atRest(state.X(1)) : step(state.X(1), false, 1);
-        const int M = run_.stepsPerPoint;
+        // The first knot: one step at its potential from the uniform solution, whose result only
+        // gives that knot's current; the program itself starts from the uniform solution.
+        electrodeNow_ = electrodeOld_ = X[0];
+        currents[0] = run_.resistance > 0.0 ? atRest(X[0]) : step(X[0], timing(false, 1));
         int taken = 0;  // steps since the scheme started
         int direction = 0;
-        for (int p = 1; p < run_.points; ++p) {
-            const double from = state.X(p);
-            const double to = state.X(p + 1);
-            // The sweep turns at the vertex: the axis lists its potential twice, for the instant
-            // before and after the turn, with no time between them.
-            if (p == run_.vertex) {
-                state.I(p + 1, 1) = state.I(p, 1);
+        bool jumped = program.startsWithStep;
+        bool transient = false;  // following the current after a jump
+        double sinceJump = 0.0;  // s
+        double lastStep = 0.0;   // s, the length of the latest step of the transient
+        double spacing = run_.tau;  // the length of the step between the levels old and now
+        const double h = program.potentialStep;
+        for (std::size_t p = 0; p + 1 < knots; ++p) {
+            const double from = X[p];
+            const double to = X[p + 1];
+            const double duration = t[p + 1] - t[p];
+            // An instant: the sweep turns, or the potential steps, with no time passing.
+            if (!(duration > 0.0)) {
+                currents[p + 1] = currents[p];
+                if (to != from) jumped = true;
                 continue;
             }
             // With a resistance the charging current jumps where the sweep turns or holds; the
             // scheme restarts there, as at the start, rather than carry BDF2 across the kink.
-            const double h = std::fabs(state.X(2) - state.X(1));
-            const int now = std::fabs(to - from) < 0.5 * h ? 0 : (to > from ? 1 : -1);
-            if (run_.resistance > 0.0 && p > 1 && now != direction) taken = 0;
+            // After a potential step it restarts in any case.
+            const int now = !(std::fabs(to - from) >= 0.5 * h) ? 0 : (to > from ? 1 : -1);
+            if ((run_.resistance > 0.0 && p > 0 && now != direction) || jumped) taken = 0;
+            const bool afterJump = jumped;
+            jumped = false;
             direction = now;
+
+            // The run's own time step, or the nearest length that divides the interval evenly.
+            const double count = std::max(1.0, std::round(duration / run_.tau));
+            const int M = static_cast<int>(count);
+            double tau = duration / count;
+            if (std::fabs(tau - run_.tau) <= 1e-9 * run_.tau) tau = run_.tau;
+            const auto potential = [&](int m, double part) { return from + (to - from) * ((m - 1 + part) / M); };
             double current = 0.0;
+            if (afterJump && !partsInBdf2_) {
+                transient = true;
+                sinceJump = 0.0;
+                lastStep = 0.0;
+            }
+            if (transient) {
+                double elapsed = 0.0;
+                while (elapsed < duration) {
+                    const double remaining = duration - elapsed;
+                    double length = lastStep == 0.0
+                                   ? kJumpFirstPart * run_.tau
+                                   : std::min({run_.tau, kJumpGrowth * lastStep, std::max(lastStep, kJumpShare * sinceJump)});
+                    if (length >= remaining || remaining - length < 0.3 * length) length = remaining;
+                    const Timing timed = lastStep == 0.0 ? otherTiming(length, 0.0) : otherTiming(length, length / lastStep);
+                    elapsed = length == remaining ? duration : elapsed + length;
+                    sinceJump += length;
+                    const double before = electrodeNow_;
+                    current = advance(from + (to - from) * (elapsed / duration), timed);
+                    electrodeOld_ = before;
+                    each([](auto& ch) {
+                        std::swap(ch.old, ch.now);
+                        std::swap(ch.now, ch.next);
+                    });
+                    lastStep = length;
+                }
+                spacing = lastStep;
+                taken = restartSteps_;
+                // The steps have grown to the run's own and stay there.
+                if (kJumpShare * sinceJump >= run_.tau) transient = false;
+                currents[p + 1] = current;
+                continue;
+            }
             for (int m = 1; m <= M; ++m) {
-                const auto potential = [&](double part) { return from + (to - from) * ((m - 1 + part) / M); };
                 if (taken < restartSteps_ && !partsInBdf2_) {
                     // Fine backward-Euler steps; old keeps the start of the step for BDF2.
                     each([](auto& ch) { ch.old = ch.now; });
                     electrodeOld_ = electrodeNow_;
+                    const Timing fine = tau == run_.tau ? timing(false, startDivision_)
+                                                        : otherTiming(tau / startDivision_, 0.0);
                     for (int q = 1; q <= startDivision_; ++q) {
-                        current = advance(potential(static_cast<double>(q) / startDivision_), false,
-                                          startDivision_);
+                        current = advance(potential(m, static_cast<double>(q) / startDivision_), fine);
                         each([](auto& ch) { std::swap(ch.now, ch.next); });
                     }
                 } else if (taken < restartSteps_) {
@@ -436,8 +514,13 @@ public:
                     const double start = electrodeNow_;
                     for (int q = 1; q <= startDivision_; ++q) {
                         const double before = electrodeNow_;
-                        current = advance(potential(static_cast<double>(q) / startDivision_),
-                                          taken > 0 || q > 1, startDivision_);
+                        const bool bdf2 = taken > 0 || q > 1;
+                        // The first part of a step whose parts differ from the last step's.
+                        const bool changed = q == 1 && tau != spacing;
+                        const Timing fine = tau == run_.tau && !changed ? timing(bdf2, startDivision_)
+                                            : bdf2 ? otherTiming(tau / startDivision_, changed ? tau / spacing : 1.0)
+                                                   : otherTiming(tau / startDivision_, 0.0);
+                        current = advance(potential(m, static_cast<double>(q) / startDivision_), fine);
                         electrodeOld_ = before;
                         each([](auto& ch) {
                             std::swap(ch.old, ch.now);
@@ -450,37 +533,78 @@ public:
                     }
                 } else {
                     const double before = electrodeNow_;
-                    current = advance(m == M ? to : potential(1.0), true, 1);
+                    // BDF2 over the run's own steps; over steps of another length, or after
+                    // steps of another length, the variable-step form, which stays stable while
+                    // the steps do not grow more than twofold.
+                    const double omega = tau / spacing;
+                    const Timing whole = tau == run_.tau && spacing == run_.tau ? timing(true, 1)
+                                         : omega <= 2.0                         ? otherTiming(tau, omega)
+                                                                                : otherTiming(tau, 0.0);
+                    current = advance(m == M ? to : potential(m, 1.0), whole);
                     electrodeOld_ = before;
                     each([](auto& ch) {
                         std::swap(ch.old, ch.now);
                         std::swap(ch.now, ch.next);
                     });
                 }
+                spacing = tau;
                 ++taken;
             }
-            state.I(p + 1, 1) = current;
+            currents[p + 1] = current;
         }
     }
 
 private:
+    // A step of the run's own length τ, backward Euler or BDF2, whole or a part τ/division.
+    Timing timing(bool bdf2, int division) const {
+        Timing t;
+        t.invTau = division / run_.tau;
+        if (bdf2) {
+            t.a0 = 1.5;
+            t.a1 = 2.0;
+            t.a2 = 0.5;
+        }
+        t.which = discretisation(bdf2, division);
+        return t;
+    }
+
+    // A step of any other length: backward Euler for omega = 0, else BDF2 after a step of
+    // length/omega. Its elimination is made when the leading coefficient changes.
+    Timing otherTiming(double length, double omega) {
+        Timing t;
+        t.invTau = 1.0 / length;
+        if (omega > 0.0) {
+            t.a0 = (1.0 + 2.0 * omega) / (1.0 + omega);
+            t.a1 = 1.0 + omega;
+            t.a2 = omega * omega / (1.0 + omega);
+        }
+        t.which = kOther;
+        const double rate = t.a0 * t.invTau;
+        if (rate != otherRate_) {
+            eliminate(rate, kOther);
+            otherRate_ = rate;
+        }
+        return t;
+    }
+
     // One time step at the applied potential E; returns the current and leaves the electrode's
     // own potential in electrodeNow_. Without a resistance the electrode sees E itself. With one,
     // the electrode potential e and the concentrations are solved together: the total current
     // I(e) = faradaic + charging of Cdl·A at de/dt (discretised as the step is) must satisfy
     // e = E − scanSign·Ru·I(e) in this program's sign convention; a secant iteration on e, each
     // evaluation solving the concentrations at that potential.
-    double advance(double E, bool bdf2, int division) {
-        if (run_.resistance == 0.0) return step(E, bdf2, division);
-        const double invTau = division / run_.tau;
+    double advance(double E, const Timing& t) {
+        if (run_.resistance == 0.0) return step(E, t);
+        const double invTau = t.invTau;
+        const bool bdf2 = t.bdf2();
         // Without a dimerisation a time level is linear in everything but the electrode kinetics:
         // the grid is eliminated once and each trial potential solves the electrode point alone.
-        const Discretisation which = discretisation(bdf2, division);
-        if (!nonlinear_) sweepIn(which, Source{false, bdf2, invTau});
+        const Discretisation which = t.which;
+        if (!nonlinear_) sweepIn(which, Source{false, t});
         const auto total = [&](double e) {
-            const double rate = bdf2 ? invTau * (1.5 * e - 2.0 * electrodeNow_ + 0.5 * electrodeOld_)
+            const double rate = bdf2 ? invTau * (t.a0 * e - t.a1 * electrodeNow_ + t.a2 * electrodeOld_)
                                      : invTau * (e - electrodeNow_);
-            const double faradaic = nonlinear_ ? step(e, bdf2, division) : electrode(e);
+            const double faradaic = nonlinear_ ? step(e, t) : electrode(e);
             return faradaic + run_.scanSign * run_.capacitance * rate;
         };
         const double e = solveElectrode(E, total, bdf2 ? 2.0 * electrodeNow_ - electrodeOld_ : electrodeNow_);
@@ -491,7 +615,7 @@ private:
 
     // The first point: the electrode at rest at the start potential, no charging current.
     double atRest(double E) {
-        solveElectrode(E, [&](double x) { return step(x, false, 1); }, E);
+        solveElectrode(E, [&](double x) { return step(x, timing(false, 1)); }, E);
         electrodeNow_ = electrodeOld_ = E;
         return lastTotal_;
     }
@@ -662,8 +786,8 @@ private:
     template <typename C>
     typename C::V source(const C& ch, std::size_t k, const Source& s) const {
         if (s.newton && !ch.linear) return ch.rhs[k];
-        const double w = run_.volume[k] * s.invTau;
-        if (s.bdf2) return w * (2.0 * ch.now[k] - 0.5 * ch.old[k]);
+        const double w = run_.volume[k] * s.timing.invTau;
+        if (s.timing.bdf2()) return w * (s.timing.a1 * ch.now[k] - s.timing.a2 * ch.old[k]);
         return w * ch.now[k];
     }
 
@@ -755,13 +879,14 @@ private:
     }
 
     // One time step to the potential E into next: backward Euler from now, or BDF2 from now and old;
-    // division > 1 takes a backward-Euler step of τ/division.
-    double step(double E, bool bdf2, int division) {
-        const Source history{false, bdf2, division / run_.tau};
-        if (!nonlinear_) return solve(discretisation(bdf2, division), E, history);
+    // the timing says how long a step and which scheme.
+    double step(double E, const Timing& t) {
+        const bool bdf2 = t.bdf2();
+        const Source history{false, t};
+        if (!nonlinear_) return solve(t.which, E, history);
 
         // Newton: the chemistry linearised about the latest iterate, from an extrapolated start.
-        newtonBase_ = discretisation(bdf2, division);
+        newtonBase_ = t.which;
         const std::size_t size = static_cast<std::size_t>(N_) + 1;
         each([&](auto& ch) {
             for (std::size_t k = 0; k < size; ++k)
@@ -787,9 +912,9 @@ private:
                         source(ch, k, history) + run_.volume[k] * (ch.part(R) - ch.jacobian[k] * ch.next[k]);
                 });
             }
-            if (refresh) eliminate((bdf2 ? 1.5 : 1.0) * history.invTau, kNewton);
+            if (refresh) eliminate(t.a0 * t.invTau, kNewton);
             each([](auto& ch) { ch.guess = ch.next; });
-            current = solve(kNewton, E, Source{true, bdf2, history.invTau});
+            current = solve(kNewton, E, Source{true, t});
             double change = 0.0;
             each([&](auto& ch) {
                 for (std::size_t k = 0; k < size; ++k)
@@ -817,6 +942,7 @@ private:
     int restartSteps_ = 2;                // time steps taken in fine steps after a start
     bool partsInBdf2_ = false;            // the fine steps BDF2 after the first
     Discretisation newtonBase_ = kEuler;  // the time discretisation of the Newton iterations under way
+    double otherRate_ = 0.0;              // the leading coefficient whose elimination kOther holds
     double electrodeNow_ = 0.0;  // V, the electrode's own potential at the current time level
     double electrodeOld_ = 0.0;  // and one level before
     double lastTotal_ = 0.0;
@@ -827,66 +953,101 @@ private:
 };
 
 template <int Mech, std::size_t... I>
-void simulateGroups(AppState& state, const Run& run, std::index_sequence<I...>) {
+void simulateGroups(const PotentialProgram& program, const Run& run, std::vector<double>& currents,
+                    std::index_sequence<I...>) {
     constexpr Grouping groups = groupsOf(kSchemes[Mech]);
     Solver<Mech, groups.size[I]...> solver(run);
-    solver.simulate(state);
+    solver.simulate(program, currents);
 }
 
 template <int Mech>
-void simulateMechanism(AppState& state, const Run& run) {
-    simulateGroups<Mech>(
-        state, run, std::make_index_sequence<static_cast<std::size_t>(groupsOf(kSchemes[Mech]).count)>{});
+void simulateMechanism(const PotentialProgram& program, const Run& run, std::vector<double>& currents) {
+    simulateGroups<Mech>(program, run, currents,
+                         std::make_index_sequence<static_cast<std::size_t>(groupsOf(kSchemes[Mech]).count)>{});
 }
 
 }  // namespace
 
-ImplicitGridShape implicitGridShape(const AppState& state, const ImplicitAccuracy& accuracy) {
-    const Layout g = layout(state, kSchemes[static_cast<std::size_t>(state.mechanismIndex)], accuracy);
+PotentialProgram sweepProgram(const AppState& state) {
+    PotentialProgram program;
+    const auto points = static_cast<std::size_t>(std::max<int>(state.pointCount, 0));
+    const int vertex = cyclicVertexPoint(state);
+    const double h = std::fabs(state.Estep);
+    const double dt = h / std::fabs(state.scanRate);
+    program.potential.resize(points);
+    program.time.resize(points);
+    for (std::size_t i = 0; i < points; ++i) {
+        const int point = static_cast<int>(i) + 1;
+        program.potential[i] = state.X(point);
+        // Point vertex + 1 repeats the vertex at the same instant.
+        program.time[i] = (point - 1 - (vertex > 0 && point > vertex ? 1 : 0)) * dt;
+    }
+    program.sampleInterval = dt;
+    program.potentialStep = h;
+    program.duration = std::max(1, static_cast<int>(state.pointCount) - 1) * dt;
+    return program;
+}
+
+ImplicitGridShape implicitGridShape(const RunParameters& params, const PotentialProgram& program,
+                                    const ImplicitAccuracy& accuracy) {
+    const Layout g = layout(params, program, kSchemes[static_cast<std::size_t>(params.mechanismIndex)], accuracy);
     return {g.boxes, g.stepsPerPoint, g.firstBox, g.outerEdge};
 }
 
-void simulateLinearSweepImplicit(AppState& state, const ImplicitAccuracy& accuracy) {
-    if (state.mechanismIndex < 1 || state.mechanismIndex > 12 || state.pointCount < 1) return;
-    const Run run = prepare(state, accuracy);
-    switch (state.mechanismIndex) {
+ImplicitGridShape implicitGridShape(const AppState& state, const ImplicitAccuracy& accuracy) {
+    return implicitGridShape(state, sweepProgram(state), accuracy);
+}
+
+std::vector<double> simulateProgramImplicit(const RunParameters& params, const PotentialProgram& program,
+                                            const ImplicitAccuracy& accuracy) {
+    std::vector<double> currents;
+    if (params.mechanismIndex < 1 || params.mechanismIndex > 12 || program.potential.empty()) return currents;
+    const Run run = prepare(params, program, accuracy);
+    switch (params.mechanismIndex) {
         case 1:
-            simulateMechanism<1>(state, run);
+            simulateMechanism<1>(program, run, currents);
             break;
         case 2:
-            simulateMechanism<2>(state, run);
+            simulateMechanism<2>(program, run, currents);
             break;
         case 3:
-            simulateMechanism<3>(state, run);
+            simulateMechanism<3>(program, run, currents);
             break;
         case 4:
-            simulateMechanism<4>(state, run);
+            simulateMechanism<4>(program, run, currents);
             break;
         case 5:
-            simulateMechanism<5>(state, run);
+            simulateMechanism<5>(program, run, currents);
             break;
         case 6:
-            simulateMechanism<6>(state, run);
+            simulateMechanism<6>(program, run, currents);
             break;
         case 7:
-            simulateMechanism<7>(state, run);
+            simulateMechanism<7>(program, run, currents);
             break;
         case 8:
-            simulateMechanism<8>(state, run);
+            simulateMechanism<8>(program, run, currents);
             break;
         case 9:
-            simulateMechanism<9>(state, run);
+            simulateMechanism<9>(program, run, currents);
             break;
         case 10:
-            simulateMechanism<10>(state, run);
+            simulateMechanism<10>(program, run, currents);
             break;
         case 11:
-            simulateMechanism<11>(state, run);
+            simulateMechanism<11>(program, run, currents);
             break;
         default:
-            simulateMechanism<12>(state, run);
+            simulateMechanism<12>(program, run, currents);
             break;
     }
+    return currents;
+}
+
+void simulateLinearSweepImplicit(AppState& state, const ImplicitAccuracy& accuracy) {
+    if (state.pointCount < 1) return;
+    const std::vector<double> currents = simulateProgramImplicit(state, sweepProgram(state), accuracy);
+    for (std::size_t i = 0; i < currents.size(); ++i) state.I(static_cast<int>(i) + 1, 1) = currents[i];
 }
 
 }  // namespace ondrel

@@ -2,6 +2,9 @@
 // implicitly in time, on an expanding grid fitted to the fastest process of the run.
 #pragma once
 
+#include <vector>
+
+#include "simulation/potential_program.h"
 #include "state/app_state.h"
 
 namespace ondrel {
@@ -34,5 +37,18 @@ struct ImplicitGridShape {
 void simulateLinearSweepImplicit(AppState& state, const ImplicitAccuracy& accuracy = {});
 
 ImplicitGridShape implicitGridShape(const AppState& state, const ImplicitAccuracy& accuracy = {});
+ImplicitGridShape implicitGridShape(const RunParameters& params, const PotentialProgram& program,
+                                    const ImplicitAccuracy& accuracy = {});
+
+// The program of the run's potential axis: from point to point at the sweep rate, a cyclic
+// scan's vertex listed twice at one instant.
+PotentialProgram sweepProgram(const AppState& state);
+
+// The current at each knot of `program`, in A, with the sign convention of
+// simulateLinearSweepImplicit, for parameters that checkLinearSweep accepted and FoverRT and
+// scanSign set by the run. scanSign gives the direction the electron transfers are driven in;
+// the program may run either way and turn any number of times. Empty for no knots.
+std::vector<double> simulateProgramImplicit(const RunParameters& params, const PotentialProgram& program,
+                                            const ImplicitAccuracy& accuracy = {});
 
 }  // namespace ondrel

@@ -1,10 +1,12 @@
 // The simulation run: slot, axis, currents, total, charging, noise, store.
 #include "simulation/run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "simulation/current_bound.h"
@@ -12,6 +14,7 @@
 #include "simulation/implicit_engine.h"
 #include "simulation/lsv_engine.h"
 #include "simulation/noise.h"
+#include "simulation/programs.h"
 #include "simulation/pulse_currents.h"
 #include "state/printed_line.h"
 
@@ -96,7 +99,7 @@ Verdict checkMagnitudes(const AppState& s) {
     for (int k = 1; k <= s.speciesCount && k <= kMaxSpecies; ++k)
         if (s.conc[static_cast<std::size_t>(k)] < 0.0)
             return refuse(std::string("C (M) of species ") + kSpeciesNames[k] + ": must not be negative.");
-    if (s.methodCode == kMethodLSV) {
+    if (s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV) {
         // A negative rate constant runs the reaction backwards at a negative rate.
         for (int r = 1; r <= s.homogeneousCount; ++r) {
             const auto i = static_cast<std::size_t>(r);
@@ -119,7 +122,7 @@ Verdict checkMagnitudes(const AppState& s) {
 // the homogeneous and electrode rates that a time step cannot follow, and the time step itself.
 std::string boundFields(const AppState& s) {
     std::string fields;
-    if (s.methodCode != kMethodLSV) {
+    if (s.methodCode != kMethodLSV && s.methodCode != kMethodCA && s.methodCode != kMethodSWV) {
         for (int k = 1; k <= s.partialCount; ++k)
             fields += std::string("C (M) of species ") + kSpeciesNames[k] + ", D (cm \xC2\xB2/s) of species " +
                       kSpeciesNames[k] + ", n of reaction " + std::to_string(k) + ", ";
@@ -205,35 +208,134 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
     }
     s.totalColumn = static_cast<Int16>(s.partialCount + 1);
 
-    Verdict verdict;
-    const auto N = sweepPoints(s, verdict);
-    if (!N) return verdict;
-    s.pointCount = *R(2.0 * s.scanCycles * *N);
-    s.sweepPointCount = *R(static_cast<double>(static_cast<float>(s.pointCount) / 2.0f) / s.scanCycles);
-    lines.push_back(PrintedLine().text("No. of data = ").zone().integer(s.pointCount));
+    // A scan through typed vertices replaces the sweep of E start and E end.
+    std::optional<PotentialProgram> program;
+    if (s.methodCode == kMethodLSV && !s.vertices.empty()) {
+        if (s.engineChoice == kEngineExplicit)
+            return refuse("Vertices (V): only the implicit engine runs a scan through typed vertices; choose "
+                          "Automatic or Implicit in the Mechanism dialog, or clear Vertices (V).");
+        if (!(std::fabs(s.Estep) > 0.0) || !std::isfinite(s.Estep)) return refuse("E step (V): must not be 0.");
+        if (!(s.scanRate > 0.0) || !std::isfinite(s.scanRate)) return refuse("v (V/s): must not be 0.");
+        auto built = vertexProgram(s);
+        if (auto* refusal = std::get_if<Refusal>(&built)) return *refusal;
+        program = std::move(std::get<PotentialProgram>(built));
+        s.Estart = s.vertices[0];
+        s.Eend = s.vertices[1];
+        s.scanSign = s.Eend > s.Estart ? 1.0 : -1.0;
+        s.Estep = s.scanSign * std::fabs(s.Estep);
+        s.scanCycles = s.vertices.size() > 2 ? 1.0 : 0.5;
+    }
 
-    for (int i = 1; i <= *N; ++i) s.X(i) = s.Estart + (i - 1) * s.Estep;
-    if (s.scanCycles == 1.0)
-        for (int i = 1; i <= *N; ++i) s.X(*N + i) = s.X(*N + 1 - i);
+    // Chronoamperometry: the potential steps, its curve the current against time.
+    std::vector<std::size_t> samples;
+    if (s.methodCode == kMethodCA) {
+        auto built = stepProgram(s);
+        if (auto* refusal = std::get_if<Refusal>(&built)) return *refusal;
+        SampledProgram& sampled = std::get<SampledProgram>(built);
+        program = std::move(sampled.program);
+        samples = std::move(sampled.samples);
+        // Positive for the reaction the first step drives: oxidation of A above E° of
+        // reaction 1, reduction below it.
+        s.scanSign = s.stepPotentials[0] >= s.E0[1] ? 1.0 : -1.0;
+        s.scanCycles = 0.5;
+    }
+    // Square-wave voltammetry: two samples a level, the curve their difference (or either).
+    if (s.methodCode == kMethodSWV) {
+        if (!(std::fabs(s.pulseAmplitude) > 0.0))
+            return refuse("E pluse (V): the amplitude of the square wave must not be 0.");
+        auto built = squareWaveProgram(s);
+        if (auto* refusal = std::get_if<Refusal>(&built)) return *refusal;
+        SampledProgram& sampled = std::get<SampledProgram>(built);
+        program = std::move(sampled.program);
+        samples = std::move(sampled.samples);
+        s.scanCycles = 0.5;
+    }
+
+    Verdict verdict;
+    const auto N = program ? std::optional<Int16>(Int16{0}) : sweepPoints(s, verdict);
+    if (!N) return verdict;
+    if (s.methodCode == kMethodSWV) {
+        s.pointCount = static_cast<Int16>(samples.size() / 2);
+        s.sweepPointCount = s.pointCount;
+        for (int i = 1; i <= s.pointCount; ++i) s.X(i) = s.Estart + (i - 1) * s.Estep;
+    } else if (!samples.empty()) {
+        s.pointCount = static_cast<Int16>(samples.size());
+        s.sweepPointCount = s.pointCount;
+        for (std::size_t i = 0; i < samples.size(); ++i) s.X(static_cast<int>(i) + 1) = program->time[samples[i]];
+    } else if (program) {
+        const std::size_t knots = program->potential.size();
+        s.pointCount = static_cast<Int16>(knots);
+        s.sweepPointCount = s.pointCount;  // the first turn, where there is one
+        for (std::size_t i = 1; i < knots; ++i)
+            if (program->time[i] == program->time[i - 1]) {
+                s.sweepPointCount = static_cast<Int16>(i);
+                break;
+            }
+        for (std::size_t i = 0; i < knots; ++i) s.X(static_cast<int>(i) + 1) = program->potential[i];
+    } else {
+        s.pointCount = *R(2.0 * s.scanCycles * *N);
+        s.sweepPointCount = *R(static_cast<double>(static_cast<float>(s.pointCount) / 2.0f) / s.scanCycles);
+    }
+    lines.push_back(PrintedLine().text("No. of data = ").zone().integer(s.pointCount));
+    if (s.methodCode == kMethodCA) {
+        std::string list;
+        for (std::size_t k = 0; k < s.stepPotentials.size(); ++k)
+            list += (k ? ", " : "") + formatBrief(s.stepPotentials[k]) + " V for " + formatBrief(s.stepDurations[k]) + " s";
+        lines.push_back(PrintedLine().text("Steps: " + list));
+    } else if (s.methodCode == kMethodSWV) {
+        const char* shown[] = {"net", "forward", "reverse"};
+        lines.push_back(PrintedLine().text("Square wave: " + formatBrief(s.squareWaveFrequency) + " Hz, amplitude " +
+                                           formatBrief(std::fabs(s.pulseAmplitude)) + " V, " +
+                                           shown[std::clamp<int>(s.squareWaveCurrent, 0, 2)] + " current"));
+    } else if (program) {
+        std::string list;
+        for (double E : s.vertices) list += (list.empty() ? "" : ", ") + formatBrief(E);
+        lines.push_back(PrintedLine().text(
+            "Vertices: " + list + " V" +
+            (s.vertexCycles > 1 ? ", " + std::to_string(s.vertexCycles) + " cycles" : std::string())));
+    }
+
+    if (!program) {
+        for (int i = 1; i <= *N; ++i) s.X(i) = s.Estart + (i - 1) * s.Estep;
+        if (s.scanCycles == 1.0)
+            for (int i = 1; i <= *N; ++i) s.X(*N + i) = s.X(*N + 1 - i);
+    }
 
     const int points = s.pointCount;
     const int partials = s.partialCount;
-    if (s.methodCode == kMethodLSV) {
-        if (auto refusal = checkLinearSweep(s, false)) return refusal;
+    if (s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV) {
+        if (s.methodCode != kMethodLSV) {
+            // The checks of the mechanism's parameters, on a sweep whose time step is the
+            // shortest interval between samples.
+            if (s.engineChoice == kEngineExplicit)
+                return refuse(std::string("Engine: ") +
+                              (s.methodCode == kMethodCA ? "chronoamperometry" : "square-wave voltammetry") +
+                              " runs on the implicit engine; choose Automatic or Implicit in the Mechanism dialog.");
+            const RunParameters kept = s;
+            s.Estart = 0.0;
+            s.Eend = 0.01;
+            s.Estep = 0.01;
+            s.scanRate = 0.01 / program->sampleInterval;
+            const Verdict refusal = checkLinearSweep(s, false);
+            static_cast<RunParameters&>(s) = kept;
+            if (refusal) return refusal;
+        } else if (auto refusal = checkLinearSweep(s, false)) {
+            return refusal;
+        }
         // The explicit engine holds two sweeps' worth of time steps; a single sweep of more than
         // half the points a curve may have runs on the implicit engine, which has no such limit.
-        const Verdict beyondExplicit = checkLinearSweepSteps(s);
+        const Verdict beyondExplicit = program ? Verdict{} : checkLinearSweepSteps(s);
         if (beyondExplicit && s.engineChoice == kEngineExplicit) return beyondExplicit;
         if (s.resistance > 0.0 && s.engineChoice == kEngineExplicit)
             return refuse("Ru (\xCE\xA9): only the implicit engine carries an uncompensated resistance; choose "
                           "Automatic or Implicit in the Mechanism dialog, or set Ru (\xCE\xA9) to 0.");
         s.engineUsed = s.engineChoice != kEngineAutomatic ? s.engineChoice
-                       : beyondExplicit                   ? kEngineImplicit
+                       : beyondExplicit || program        ? kEngineImplicit
                                                           : chooseLinearSweepEngine(s);
         if (s.engineUsed == kEngineImplicit) {
             // Lengths far beyond anything physical (a reaction layer or an electrode of
             // 1e-150 cm) would ask for a grid the memory cannot hold.
-            const ImplicitGridShape grid = implicitGridShape(s);
+            const ImplicitGridShape grid = program ? implicitGridShape(s, *program) : implicitGridShape(s);
             // Each time step moves the potential by a small part of RT/nF: n of thousands, or
             // volts per potential step, would ask for steps no run can take.
             if (!(grid.stepsPerPoint > 0 &&
@@ -261,7 +363,25 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
                               "layer of the run for the implicit simulation to resolve; check " +
                               fields + ".");
             }
-            simulateLinearSweepImplicit(s);
+            if (program) {
+                const std::vector<double> currents = simulateProgramImplicit(s, *program);
+                if (s.methodCode == kMethodSWV) {
+                    for (int i = 1; i <= s.pointCount; ++i) {
+                        const double forward = currents[samples[static_cast<std::size_t>(2 * i - 2)]];
+                        const double reverse = currents[samples[static_cast<std::size_t>(2 * i - 1)]];
+                        s.I(i, 1) = s.squareWaveCurrent == 1   ? forward
+                                    : s.squareWaveCurrent == 2 ? reverse
+                                                               : forward - reverse;
+                    }
+                } else if (samples.empty()) {
+                    for (std::size_t i = 0; i < currents.size(); ++i) s.I(static_cast<int>(i) + 1, 1) = currents[i];
+                } else {
+                    for (std::size_t i = 0; i < samples.size(); ++i)
+                        s.I(static_cast<int>(i) + 1, 1) = currents[samples[i]];
+                }
+            } else {
+                simulateLinearSweepImplicit(s);
+            }
             lines.push_back(PrintedLine().text("Engine = implicit"));
         } else {
             // Chosen by hand beyond the explicit engine's measured range: the run goes ahead, and
@@ -313,7 +433,8 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
 
     // Total current: the columns this run wrote, in increasing order.
     const int total = s.totalColumn;
-    const int summed = s.methodCode == kMethodLSV ? 1 : partials;
+    const bool engineRun = s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV;
+    const int summed = engineRun ? 1 : partials;
     for (int i = 1; i <= points; ++i) {
         double sum = 0.0;
         for (int k = 1; k <= summed; ++k) sum = sum + s.I(i, k);
@@ -321,7 +442,7 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
     }
 
     if (!finiteTotal(s.totalColumn)) {
-        if (s.methodCode != kMethodLSV) {
+        if (!engineRun) {
             // Name the couple whose own current left the range, else all of them.
             int first = 1;
             int last = partials;
@@ -359,15 +480,28 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
     }
 
     // With a resistance the engine's current already holds the charging of the double layer.
-    const bool chargingSimulated = s.methodCode == kMethodLSV && s.resistance > 0.0;
+    // Held potentials charge the double layer only at their jumps, within no sample's time.
+    const bool chargingSimulated =
+        (engineRun && s.resistance > 0.0) || s.methodCode == kMethodCA || s.methodCode == kMethodSWV;
     if (s.doubleLayerCapacitance != 0.0 && !chargingSimulated) {
         if (s.methodCode == kMethodLSV) {
             // A capacitance per unit area charged at the sweep rate carries A·Cdl·v, with the
             // sign of the faradaic current of the sweep it belongs to: positive on the first
             // sweep, negative on the way back.
             const double charging = s.electrodeArea * s.doubleLayerCapacitance * s.scanRate;
-            for (int i = 1; i <= points; ++i)
-                s.I(i, total) = s.I(i, total) + (i <= s.sweepPointCount ? charging : -charging);
+            if (program) {
+                // Each point charges in the direction its potential moves: the way it came, and
+                // at a vertex listed twice, the second one the way it leaves.
+                for (int i = 1; i <= points; ++i) {
+                    const double moved = i > 1 && s.X(i) != s.X(i - 1) ? s.X(i) - s.X(i - 1)
+                                         : i < points                   ? s.X(i + 1) - s.X(i)
+                                                                        : s.X(i) - s.X(i - 1);
+                    s.I(i, total) = s.I(i, total) + (moved * s.scanSign > 0.0 ? charging : -charging);
+                }
+            } else {
+                for (int i = 1; i <= points; ++i)
+                    s.I(i, total) = s.I(i, total) + (i <= s.sweepPointCount ? charging : -charging);
+            }
         } else {
             const double chargingSlope =
                 s.scanRate * (s.electrodeArea * (s.doubleLayerCapacitance * s.scanSign));
@@ -396,7 +530,7 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
                                         ", the catalytic current of the fastest homogeneous reaction and the "
                                         "charging current") +
                       "); the " +
-                      (s.methodCode != kMethodLSV ? "computation has failed for these values."
+                      (!engineRun ? "computation has failed for these values."
                        : s.engineUsed == kEngineImplicit
                            ? "simulation has failed for these values."
                            : "explicit simulation has become unstable: choose the Implicit engine, a smaller "

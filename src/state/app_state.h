@@ -25,6 +25,8 @@ inline constexpr Int16 kMethodNPV = 2;
 inline constexpr Int16 kMethodPDNPV = 4;
 inline constexpr Int16 kMethodDPV = 6;
 inline constexpr Int16 kMethodLSV = 10;
+inline constexpr Int16 kMethodCA = 12;  // chronoamperometry: the curve's X holds the time
+inline constexpr Int16 kMethodSWV = 14;  // square-wave voltammetry
 
 // LSV engines: the explicit finite-difference one and the implicit one.
 inline constexpr Int16 kEngineAutomatic = 0;
@@ -145,6 +147,12 @@ struct RunParameters {
     Real noisePercent;
     Real doubleLayerCapacitance;  // F/cm²
     Real resistance = 0.0;        // Ω, uncompensated, between the reference and the working electrode
+    std::vector<double> vertices;  // V: a scan through them in turn; empty: from E start to E end (and back)
+    Int16 vertexCycles = 1;        // times the path from the second vertex to the last runs
+    std::vector<double> stepPotentials, stepDurations;  // chronoamperometry: V held for s, in turn
+    double sampleTime = 0.0;                             // s between its samples; 0: as many as fit
+    double squareWaveFrequency = 25.0;                   // Hz
+    Int16 squareWaveCurrent = 0;                         // 0 net, 1 forward, 2 reverse
     std::array<Real, 6> alpha{}, E0{}, ks{};  // reactions 1..3
     std::array<Int16, 6> nElectrons{};
     std::array<Real, 5> kf{}, kb{};          // homogeneous reactions 1..3

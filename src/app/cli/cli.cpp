@@ -408,7 +408,11 @@ const Choice<Electrode> kElectrodes[] = {{"planar", Electrode::Planar},
                                          {"spherical", Electrode::Spherical},
                                          {"cylindrical", Electrode::Cylindrical}};
 const Choice<Technique> kTechniques[] = {
-    {"LSV", Technique::LSV}, {"DPV", Technique::DPV}, {"NPV", Technique::NPV}, {"PDNPV", Technique::PDNPV}};
+    {"LSV", Technique::LSV},     {"DPV", Technique::DPV}, {"NPV", Technique::NPV},
+    {"PDNPV", Technique::PDNPV}, {"CA", Technique::CA},   {"SWV", Technique::SWV}};
+const Choice<SwvCurrent> kSwvCurrents[] = {
+    {"net", SwvCurrent::Net}, {"forward", SwvCurrent::Forward}, {"reverse", SwvCurrent::Reverse}};
+void setSwvCurrent(CliDialogs& d, SwvCurrent v) { d.exp.swvCurrent = v; }
 const Choice<LsvEngine> kEngines[] = {
     {"auto", LsvEngine::Automatic}, {"explicit", LsvEngine::Explicit}, {"implicit", LsvEngine::Implicit}};
 const Choice<bool> kOnOff[] = {{"on", true}, {"off", false}};
@@ -433,7 +437,10 @@ const std::vector<CommandSpec>& commandTable() {
          oneOf(kScans, setScan)},
         {"electrode", "planar|spherical|cylindrical", "electrode=spherical simulate",
          "electrode geometry (Experimental dialog)", oneOf(kElectrodes, setElectrode)},
-        {"technique", "LSV|DPV|NPV|PDNPV", "technique=DPV simulate find-peak", "technique (Mechanism dialog)",
+        {"technique", "LSV|DPV|NPV|PDNPV|CA|SWV", "technique=DPV simulate find-peak",
+         "technique (Mechanism dialog); CA, chronoamperometry, holds the potentials of steps= for their times; "
+         "SWV, square-wave voltammetry, runs a staircase from Estart to Eend with a square wave of amplitude "
+         "Epulse at freq; both run the LSV mechanisms",
          oneOf(kTechniques, setTechnique)},
         {"mechanism", "1..12", "mechanism=3 simulate", "LSV mechanism, in the Mechanism dialog's order",
          numberFrom(1, 12, setLsvMechanism)},
@@ -443,6 +450,9 @@ const std::vector<CommandSpec>& commandTable() {
          "LSV engine (Mechanism dialog): auto runs the fast explicit one where it is accurate to "
          "0.5 %, the implicit one elsewhere",
          oneOf(kEngines, setEngine)},
+        {"swv-current", "net|forward|reverse", "technique=SWV swv-current=forward simulate",
+         "the current a square-wave curve shows: forward minus reverse (until given), or either half",
+         oneOf(kSwvCurrents, setSwvCurrent)},
         {"overlap", "on|off", "overlap=on simulate V=2 simulate find-peak",
          "keep earlier curves, up to five (Option dialog)", oneOf(kOnOff, setOverlap)},
         {"linestyle", "K:points|squares|line", "overlap=on linestyle=2:squares simulate V=2 simulate",
@@ -593,6 +603,9 @@ const std::vector<Field>& experimentalFields() {
             {"ARE", &ExperimentalSettings::ARE},       {"leng", &ExperimentalSettings::leng},
             {"Noise", &ExperimentalSettings::Noise},   {"Cdl", &ExperimentalSettings::Cdl},
             {"Ru", &ExperimentalSettings::Ru},
+            {"vertices", &ExperimentalSettings::vertices}, {"cycles", &ExperimentalSettings::cycles},
+            {"steps", &ExperimentalSettings::steps},       {"tsample", &ExperimentalSettings::tsample},
+            {"freq", &ExperimentalSettings::freq},
         };
         for (const auto& [name, member] : scalars)
             f.push_back({name, [m = member](ExperimentalSettings& e) -> std::string& { return e.*m; }});

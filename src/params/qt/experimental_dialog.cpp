@@ -1,7 +1,10 @@
 // The Experimental dialog's frames, controls and row visibility.
 #include "params/qt/experimental_dialog.h"
 
+#include <QComboBox>
 #include <QEvent>
+#include <QHBoxLayout>
+#include <algorithm>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -96,6 +99,47 @@ ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Di
     cellGrid->addWidget(Ru_, 0, 1);
     cellGrid->setColumnStretch(2, 1);
 
+    // Frame "Program": a scan through typed vertices, used in place of E start and E end when
+    // filled in.
+    auto* program = new QGroupBox(QStringLiteral("Program"));
+    auto* programGrid = new QGridLayout(program);
+    vertices_ = new QLineEdit;
+    vertices_->setObjectName(QStringLiteral("vertices"));
+    vertices_->setPlaceholderText(QStringLiteral("E1, E2, ..."));
+    vertices_->setToolTip(QStringLiteral("Potentials the scan runs through in turn at v; empty: from E start "
+                                         "to E end (and back for a cyclic scan)"));
+    vertices_->setFixedWidth(vertices_->fontMetrics().horizontalAdvance(QStringLiteral("0.68, -0.1, 0.69")) + 12);
+    cycles_ = box(QStringLiteral("cycles"));
+    cycles_->setToolTip(QStringLiteral("Times the path from the second vertex to the last runs; it must end "
+                                       "where it began"));
+    programGrid->addWidget(label(QStringLiteral("Vertices (V)")), 0, 0);
+    programGrid->addWidget(vertices_, 0, 1);
+    programGrid->addWidget(label(QStringLiteral("Cycles")), 0, 2);
+    programGrid->addWidget(cycles_, 0, 3, Qt::AlignLeft);
+    // Chronoamperometry's steps and sampling.
+    steps_ = new QLineEdit;
+    steps_->setObjectName(QStringLiteral("steps"));
+    steps_->setToolTip(QStringLiteral("Chronoamperometry: E@t, each potential (V) held for its time (s) in turn"));
+    steps_->setFixedWidth(vertices_->width());
+    tsample_ = box(QStringLiteral("tsample"));
+    tsample_->setToolTip(QStringLiteral("Chronoamperometry: time between samples; empty: 1000 samples a step"));
+    programGrid->addWidget(label(QStringLiteral("Steps (V@s)")), 1, 0);
+    programGrid->addWidget(steps_, 1, 1);
+    programGrid->addWidget(label(QStringLiteral("t sample (s)")), 1, 2);
+    programGrid->addWidget(tsample_, 1, 3, Qt::AlignLeft);
+    // Square-wave voltammetry's frequency and the current its curve shows.
+    freq_ = box(QStringLiteral("freq"));
+    swvCurrent_ = new QComboBox;
+    swvCurrent_->setObjectName(QStringLiteral("swvCurrent"));
+    swvCurrent_->addItems({QStringLiteral("net"), QStringLiteral("forward"), QStringLiteral("reverse")});
+    swvCurrent_->setToolTip(QStringLiteral("Square wave: forward minus reverse current, or either half"));
+    auto* freqRow = new QHBoxLayout;
+    freqRow->addWidget(freq_);
+    freqRow->addWidget(swvCurrent_);
+    programGrid->addWidget(label(QStringLiteral("Frequency (Hz)")), 0, 4);
+    programGrid->addLayout(freqRow, 0, 5, Qt::AlignLeft);
+    programGrid->setColumnStretch(6, 1);
+
     // Frames "Scan" and "Electrode".
     auto* scan = new QGroupBox(QStringLiteral("Scan"));
     auto* scanLayout = new QVBoxLayout(scan);
@@ -172,6 +216,7 @@ ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Di
     cellAndOk->addStretch();
     cellAndOk->addWidget(ok, 0, Qt::AlignRight | Qt::AlignBottom);
     grid->addLayout(cellAndOk, 2, 1);
+    grid->addWidget(program, 3, 0, 1, 2);  // the potential programs, under both columns
     // The designed size: every row in place, shown or not.
     grid->setSizeConstraint(QLayout::SetFixedSize);
     // On a screen too small for it (a laptop at scale 2) it scrolls, OK included.
@@ -195,6 +240,12 @@ ExperimentalSettings ExperimentalDialog::settings() const {
     s.Noise = text(Noise_);
     s.Cdl = text(Cdl_);
     s.Ru = text(Ru_);
+    s.vertices = text(vertices_);
+    s.cycles = text(cycles_);
+    s.steps = text(steps_);
+    s.tsample = text(tsample_);
+    s.freq = text(freq_);
+    s.swvCurrent = static_cast<SwvCurrent>(std::clamp(swvCurrent_->currentIndex(), 0, 2));
     s.scan = single_->isChecked() ? ScanKind::Single : ScanKind::Cyclic;
     s.electrode = planar_->isChecked()      ? Electrode::Planar
                   : spherical_->isChecked() ? Electrode::Spherical
@@ -228,6 +279,12 @@ void ExperimentalDialog::setSettings(const ExperimentalSettings& s) {
     Noise_->setText(qs(s.Noise));
     Cdl_->setText(qs(s.Cdl));
     Ru_->setText(qs(s.Ru));
+    vertices_->setText(qs(s.vertices));
+    cycles_->setText(qs(s.cycles));
+    steps_->setText(qs(s.steps));
+    tsample_->setText(qs(s.tsample));
+    freq_->setText(qs(s.freq));
+    swvCurrent_->setCurrentIndex(static_cast<int>(s.swvCurrent));
     (s.scan == ScanKind::Single ? single_ : cyclic_)->setChecked(true);
     (s.electrode == Electrode::Planar      ? planar_
      : s.electrode == Electrode::Spherical ? spherical_

@@ -6,6 +6,7 @@
 
 #include "params/settings.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -42,6 +43,8 @@ private:
 
     QLineEdit *Estart_, *Eend_, *Estep_, *V_, *Epulse_, *txttemp_;
     QLineEdit *tp_, *td_, *ARE_, *leng_, *Noise_, *Cdl_, *Ru_;
+    QLineEdit *vertices_, *cycles_, *steps_, *tsample_, *freq_;
+    QComboBox* swvCurrent_;
     QRadioButton *single_, *cyclic_;
     QRadioButton *planar_, *spherical_, *cylindrical_;
     std::array<Row, 4> heter_{};   // 1..3: ks, alph, NEL, Eze

@@ -21,7 +21,7 @@ MechanismDialog::MechanismDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) 
 
     auto* voltammetry = new QGroupBox(QStringLiteral("Voltammetry"));
     auto* vLayout = new QVBoxLayout(voltammetry);
-    const char* names[] = {"LSV", "DPV", "NPV", "PDNPV"};
+    const char* names[] = {"LSV", "DPV", "NPV", "PDNPV", "CA", "SWV"};
     for (std::size_t t = 0; t < techniques_.size(); ++t) {
         techniques_[t] = new QRadioButton(QString::fromLatin1(names[t]));
         techniques_[t]->setObjectName(QString::fromLatin1(names[t]));
@@ -104,7 +104,9 @@ MechanismSettings MechanismDialog::settings() const {
     s.technique = techniques_[0]->isChecked()   ? Technique::LSV
                   : techniques_[1]->isChecked() ? Technique::DPV
                   : techniques_[2]->isChecked() ? Technique::NPV
-                                                : Technique::PDNPV;
+                  : techniques_[3]->isChecked() ? Technique::PDNPV
+                  : techniques_[4]->isChecked() ? Technique::CA
+                                                : Technique::SWV;
     for (int i = 1; i <= 12; ++i)
         if (mech_[static_cast<std::size_t>(i)]->isChecked()) s.lsvMechanism = i;
     for (int k = 1; k <= 3; ++k)
@@ -123,11 +125,13 @@ void MechanismDialog::setSettings(const MechanismSettings& s) {
     showMechanismFrame();
 }
 
-// LSV shows its own list; the pulse techniques share the other.
+// LSV, CA and SWV show the LSV list; the pulse techniques share the other. The engine is a choice
+// of LSV's alone: CA and SWV run on the implicit one.
 void MechanismDialog::showMechanismFrame() {
     const bool lsv = techniques_[0]->isChecked();
-    lsvFrame_->setVisible(lsv);
-    pulseFrame_->setVisible(!lsv);
+    const bool engine = techniques_[4]->isChecked() || techniques_[5]->isChecked();
+    lsvFrame_->setVisible(lsv || engine);
+    pulseFrame_->setVisible(!lsv && !engine);
     engineFrame_->setVisible(lsv);
 }
 

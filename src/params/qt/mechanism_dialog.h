@@ -28,7 +28,7 @@ signals:
 private:
     void showMechanismFrame();
 
-    std::array<QRadioButton*, 4> techniques_{};  // LSV, DPV, NPV, PDNPV
+    std::array<QRadioButton*, 6> techniques_{};  // LSV, DPV, NPV, PDNPV, CA, SWV
     QGroupBox* lsvFrame_;
     QGroupBox* pulseFrame_;
     QGroupBox* engineFrame_;

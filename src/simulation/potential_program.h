@@ -1,0 +1,27 @@
+// A potential program: the potential applied to the cell as a function of time, the input of the
+// implicit engine for every technique it runs.
+#pragma once
+
+#include <vector>
+
+namespace ondrel {
+
+// Knots (time, potential); the potential runs linearly in time from one knot to the next. Two
+// knots at the same time mark an instant: a turn of the sweep where they share the potential, a
+// potential step where they do not. The engine records the current at every knot, the moment the
+// potential reaches it; at the second knot of an instant it records the first one's current,
+// since no time has passed.
+struct PotentialProgram {
+    std::vector<double> time;       // s from the start, never decreasing
+    std::vector<double> potential;  // V, applied
+
+    // What the engine fits its time steps and grid to.
+    double sampleInterval = 0.0;  // s, the time between two knots of a sweep or of a sampled hold
+    double potentialStep = 0.0;   // V, the change of the potential between two knots of a sweep; 0 without one
+    double duration = 0.0;        // s, the time the grid must cover; at least the program's own
+    // The potential is applied at time 0 to a solution at rest in its bulk state, as a step
+    // rather than the start of a sweep: the first interval starts with fine steps as after a jump.
+    bool startsWithStep = false;
+};
+
+}  // namespace ondrel

@@ -1,0 +1,144 @@
+// The potential programs of the techniques.
+#include "simulation/programs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "state/printed_line.h"
+
+namespace ondrel {
+
+std::variant<PotentialProgram, Refusal> vertexProgram(const RunParameters& s) {
+    const std::vector<double>& vertices = s.vertices;
+    const double h = std::fabs(s.Estep);
+    const double v = std::fabs(s.scanRate);
+    PotentialProgram program;
+    program.sampleInterval = h / v;
+    program.potentialStep = h;
+
+    // The path: the first vertex, then the rest once per cycle.
+    std::vector<double> path(vertices.begin(), vertices.end());
+    for (int c = 2; c <= s.vertexCycles; ++c) path.insert(path.end(), vertices.begin() + 1, vertices.end());
+
+    // Count before building, so that a program of millions of points is refused without them.
+    double count = 1.0;
+    for (std::size_t k = 1; k < path.size(); ++k)
+        count += std::ceil(std::fabs(path[k] - path[k - 1]) / h * (1.0 - 1e-12)) + (k + 1 < path.size() ? 1.0 : 0.0);
+    if (!(count <= kMaxPoints))
+        return Refusal{"Vertices (V): the scan through them in steps of " + formatBrief(h) + " V" +
+                       (s.vertexCycles > 1 ? ", " + std::to_string(s.vertexCycles) + " cycles," : std::string()) +
+                       " has " + (std::isfinite(count) ? std::to_string(static_cast<long long>(count)) : "too many") +
+                       " points; a curve holds at most " + std::to_string(kMaxPoints) +
+                       ". Take a larger E step (V), fewer cycles or fewer vertices."};
+
+    double t = 0.0;
+    program.time.push_back(t);
+    program.potential.push_back(path[0]);
+    for (std::size_t k = 1; k < path.size(); ++k) {
+        const double from = path[k - 1];
+        const double to = path[k];
+        const double sign = to > from ? 1.0 : -1.0;
+        const auto steps = static_cast<long long>(std::ceil(std::fabs(to - from) / h * (1.0 - 1e-12)));
+        for (long long j = 1; j <= steps; ++j) {
+            const double E = j == steps ? to : from + sign * static_cast<double>(j) * h;
+            t += std::fabs(E - program.potential.back()) / v;
+            program.time.push_back(t);
+            program.potential.push_back(E);
+        }
+        if (k + 1 < path.size()) {  // the turn: the vertex again, at the same instant
+            program.time.push_back(t);
+            program.potential.push_back(to);
+        }
+    }
+    program.duration = t;
+    return program;
+}
+
+std::variant<SampledProgram, Refusal> stepProgram(const RunParameters& s) {
+    const std::size_t steps = s.stepPotentials.size();
+    if (steps == 0 || s.stepDurations.size() != steps) return Refusal{"Steps: give at least one step, E@t."};
+    if (steps > static_cast<std::size_t>(kMaxPoints))
+        return Refusal{"Steps: " + std::to_string(steps) + " steps give more samples than the " +
+                       std::to_string(kMaxPoints) + " points a curve holds."};
+    // Samples of each step.
+    std::vector<double> counts(steps);
+    double total = 0.0;
+    for (std::size_t k = 0; k < steps; ++k) {
+        counts[k] = s.sampleTime > 0.0
+                        ? std::max(1.0, std::ceil(s.stepDurations[k] / s.sampleTime * (1.0 - 1e-12)))
+                        : std::min(1000.0, std::floor(static_cast<double>(kMaxPoints) / static_cast<double>(steps)));
+        total += counts[k];
+    }
+    if (!(total <= kMaxPoints))
+        return Refusal{"t sample (s): sampled every " + formatBrief(s.sampleTime) + " s the steps give " +
+                       (std::isfinite(total) ? std::to_string(static_cast<long long>(total)) : std::string("too many")) +
+                       " samples; a curve holds at most " + std::to_string(kMaxPoints) +
+                       ". Take a longer t sample (s), or leave it empty."};
+
+    SampledProgram out;
+    PotentialProgram& p = out.program;
+    p.startsWithStep = true;
+    p.potentialStep = 0.0;
+    p.sampleInterval = HUGE_VAL;
+    double t = 0.0;
+    p.time.push_back(t);
+    p.potential.push_back(s.stepPotentials[0]);
+    for (std::size_t k = 0; k < steps; ++k) {
+        const double E = s.stepPotentials[k];
+        if (k > 0) {  // the jump: the new potential at the same instant
+            p.time.push_back(t);
+            p.potential.push_back(E);
+        }
+        const double start = t;
+        const double length = s.stepDurations[k];
+        const auto n = static_cast<long long>(counts[k]);
+        const double interval = s.sampleTime > 0.0 ? s.sampleTime : length / counts[k];
+        for (long long j = 1; j <= n; ++j) {
+            const double at = j == n ? start + length : start + static_cast<double>(j) * interval;
+            p.sampleInterval = std::min(p.sampleInterval, at - p.time.back());
+            out.samples.push_back(p.time.size());
+            p.time.push_back(at);
+            p.potential.push_back(E);
+        }
+        t = start + length;
+    }
+    p.duration = t;
+    if (!(p.sampleInterval > 0.0))
+        return Refusal{"t sample (s): the samples of a step lie closer than the time can tell apart."};
+    return out;
+}
+
+std::variant<SampledProgram, Refusal> squareWaveProgram(const RunParameters& s) {
+    const double h = std::fabs(s.Estep);
+    const double levels = std::round(std::fabs(s.Eend - s.Estart) / h) + 1.0;
+    if (!(levels <= kMaxPoints))
+        return Refusal{"E step (V): a staircase from E start to E end in steps of " + formatBrief(h) + " V has " +
+                       (std::isfinite(levels) ? std::to_string(static_cast<long long>(levels)) : std::string("too many")) +
+                       " levels; a curve holds at most " + std::to_string(kMaxPoints) + "."};
+    const double direction = s.Eend >= s.Estart ? 1.0 : -1.0;
+    const double half = 0.5 / s.squareWaveFrequency;
+    const double amplitude = direction * std::fabs(s.pulseAmplitude);
+    SampledProgram out;
+    PotentialProgram& p = out.program;
+    p.startsWithStep = true;
+    p.potentialStep = 0.0;
+    p.sampleInterval = half / kSquareWaveStepsPerHalf;
+    const auto count = static_cast<long long>(levels);
+    double t = 0.0;
+    for (long long k = 0; k < count; ++k) {
+        const double level = s.Estart + direction * static_cast<double>(k) * h;
+        for (const double pulse : {amplitude, -amplitude}) {
+            p.time.push_back(t);  // the jump to this half's potential
+            p.potential.push_back(level + pulse);
+            t = static_cast<double>(2 * k + (pulse == amplitude ? 1 : 2)) * half;
+            out.samples.push_back(p.time.size());
+            p.time.push_back(t);
+            p.potential.push_back(level + pulse);
+        }
+    }
+    p.duration = t;
+    return out;
+}
+
+}  // namespace ondrel
