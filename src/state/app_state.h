@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "state/reaction_scheme.h"
 #include "state/real.h"
 
 namespace ondrel {
@@ -111,6 +112,10 @@ struct RunParameters {
     Int16 homogeneousCount = 0;
     Int16 partialCount = 0;
     Int16 engineChoice = kEngineAutomatic;  // the LSV engine asked for
+    // A written mechanism, run on the implicit engine in place of the built-in one while
+    // writtenMechanismOn is set.
+    ReactionScheme writtenMechanism;
+    bool writtenMechanismOn = false;
 
     // Derived by each run.
     Int16 engineUsed = 0;  // the LSV engine that computed the last run, 0 for a pulse run
