@@ -11,6 +11,7 @@
 #include "app/fit_table.h"
 #include "files/data_files.h"
 #include "files/report.h"
+#include "params/mechanism_text.h"
 #include "params/readers.h"
 #include "simulation/run.h"
 #include "state/printed_line.h"
@@ -56,6 +57,7 @@ bool readExperimentalDialog(Desk& desk) {
 
 bool simulate(Desk& desk) {
     readMechanismDialog(desk);
+    if (!shown(desk, readWrittenMechanism(desk.dialogs.mechanism(), desk.state))) return false;
     if (!readExperimentalDialog(desk)) return false;
     return shown(desk,
                  runSimulation(desk.state, desk.dialogs.options().overlap, desk.result, desk.workspace));

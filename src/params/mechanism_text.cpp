@@ -359,7 +359,7 @@ std::vector<SchemeParameter> schemeParameters(const ReactionScheme& scheme) {
         const SchemeStep& step = scheme.steps[k];
         const std::string n = std::to_string(k + 1);
         if (step.kind == StepKind::ElectronTransfer) {
-            out.push_back({"E0." + n, "E\xC2\xB0 of step " + n + " (V)", "V", step.E0});
+            out.push_back({"E0." + n, "E\xC2\xB0 of step " + n + " (V)", "V", step.E0, !step.constantTyped});
             out.push_back({"ks." + n, "ks of step " + n + " (cm/s)", "cm/s", step.ks});
             out.push_back({"alpha." + n, "alpha of step " + n, "", step.alpha});
             continue;
@@ -368,10 +368,10 @@ std::vector<SchemeParameter> schemeParameters(const ReactionScheme& scheme) {
         out.push_back({"kf." + n, "kf of step " + n + " (" + fu + ")", fu, step.kf});
         if (!step.reversible) continue;
         if (step.byK) {
-            out.push_back({"K." + n, "K of step " + n, "", step.K});
+            out.push_back({"K." + n, "K of step " + n, "", step.K, !step.constantTyped});
         } else {
             const std::string bu = rateUnit(step, step.right);
-            out.push_back({"kb." + n, "kb of step " + n + " (" + bu + ")", bu, step.kb});
+            out.push_back({"kb." + n, "kb of step " + n + " (" + bu + ")", bu, step.kb, !step.constantTyped});
         }
     }
     return out;
@@ -508,10 +508,49 @@ std::string writeMechanismFile(const ReactionScheme& scheme) {
         one.steps = {s};
         out += "step " + mechanismText(one) + "\n";
     }
-    for (const SchemeParameter& p : schemeParameters(scheme))
-        out += p.name + " = " + number(p.value) + (p.unit.empty() ? "" : "  # " + p.unit) + "\n";
+    for (const SchemeParameter& p : schemeParameters(scheme)) {
+        // A constant left at its default stays so: a cycle through its step may derive it.
+        if (p.untypedConstant) out += "# ";
+        out += p.name + " = " + number(p.value) + (p.unit.empty() ? "" : "  # " + p.unit);
+        out += p.untypedConstant ? " (left at its default)\n" : "\n";
+    }
     out += std::string("equilibrate = ") + (scheme.equilibrate ? "on" : "off") + "\n";
     return out;
+}
+
+Verdict readWrittenMechanism(const MechanismSettings& dialog, AppState& state) {
+    if (!dialog.written || dialog.technique != Technique::LSV) {
+        state.writtenMechanismOn = false;
+        return std::nullopt;
+    }
+    ReactionScheme scheme;
+    if (auto refusal = writtenScheme(dialog, scheme)) return refusal;
+    state.writtenMechanism = std::move(scheme);
+    state.writtenMechanismOn = true;
+    return std::nullopt;
+}
+
+Verdict writtenScheme(const MechanismSettings& dialog, ReactionScheme& scheme) {
+    ReactionScheme next;
+    if (auto refusal = readMechanismText(dialog.mechanismText, next)) return refusal;
+    for (const auto& [name, text] : dialog.mechanismValues) {
+        const auto value = readWholeNumber(text, '.');
+        if (!value) return refuse(name + ": \"" + text + "\" is not a number.");
+        if (auto refusal = setSchemeParameter(next, name, *value)) return refusal;
+    }
+    next.equilibrate = dialog.equilibrate;
+    scheme = std::move(next);
+    return std::nullopt;
+}
+
+void setWrittenScheme(const ReactionScheme& scheme, MechanismSettings& dialog) {
+    dialog.written = true;
+    dialog.mechanismText = mechanismText(scheme);
+    dialog.mechanismValues.clear();
+    // A constant left at its default stays so: a cycle through its step may derive it.
+    for (const SchemeParameter& p : schemeParameters(scheme))
+        if (!p.untypedConstant) dialog.mechanismValues.emplace_back(p.name, number(p.value));
+    dialog.equilibrate = scheme.equilibrate;
 }
 
 ReactionScheme builtinScheme(const RunParameters& s) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "params/settings.h"
 #include "state/app_state.h"
 #include "state/reaction_scheme.h"
 #include "state/refusal.h"
@@ -31,6 +32,9 @@ struct SchemeParameter {
     std::string caption;  // "D of A (cm²/s)", ...
     std::string unit;     // "cm²/s", "M", "V", "cm/s", "", "1/s", "1/(M·s)"
     double value = 0.0;
+    // E0, K or kb left at its default: a cycle through the step derives it, where a typed value
+    // is checked instead.
+    bool untypedConstant = false;
 };
 
 // Every parameter of the scheme: D and C of each species, then each step's own (E0, ks, alpha
@@ -54,6 +58,16 @@ bool isSchemeParameterName(std::string_view name);
 // number and the reason, `scheme` untouched.
 Verdict readMechanismFile(std::string_view content, ReactionScheme& scheme);
 std::string writeMechanismFile(const ReactionScheme& scheme);
+
+// The written mechanism of the Mechanism dialog into the state: the text read, each typed value
+// set in turn, equilibrate on or off; without one, writtenMechanismOn cleared. Refused, the state
+// untouched, for a faulty text, a value that is not a number, or a parameter the text does not
+// have or cannot take.
+Verdict readWrittenMechanism(const MechanismSettings& dialog, AppState& state);
+// The same reading into a scheme alone (the dialog's written mechanism, whether chosen or not).
+Verdict writtenScheme(const MechanismSettings& dialog, ReactionScheme& scheme);
+// The dialog's written mechanism made `scheme`: chosen, its text and every parameter's value.
+void setWrittenScheme(const ReactionScheme& scheme, MechanismSettings& dialog);
 
 // The built-in mechanism of `params` (mechanismIndex 1..12) as a written scheme with its
 // parameters: the same currents from the written machinery. A dimerisation's back reaction is

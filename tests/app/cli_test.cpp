@@ -84,7 +84,7 @@ TEST(Cli, EveryHelpExampleRuns) {
         ++examples;
     }
     std::filesystem::current_path(home);
-    EXPECT_EQ(examples, 31);
+    EXPECT_EQ(examples, 35);
 }
 
 TEST(Cli, BadUsageRunsNothing) {

@@ -204,6 +204,7 @@ TEST(MechanismFile, WritesEveryParameterAndReadsItBack) {
     for (std::size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(a[i].name, b[i].name);
         EXPECT_EQ(a[i].value, b[i].value) << a[i].name;
+        EXPECT_EQ(a[i].untypedConstant, b[i].untypedConstant) << a[i].name;
     }
 }
 
