@@ -11,6 +11,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "simulation/lsv_setup.h"
@@ -488,7 +489,10 @@ class Solver {
     using Full = Eigen::Matrix<double, S, S, 0, SMax, SMax>;
     using Big = Eigen::Matrix<double, Z, Z, 0, ZMax, ZMax>;
     using BigVec = Eigen::Matrix<double, Z, 1, 0, ZMax, 1>;
-    using Chains = std::conditional_t<kWritten, std::vector<Chain<Eigen::Dynamic, GroupMax>>,
+    // A written mechanism's groups of one to four species run on fixed blocks as the built-ins'
+    // do; larger ones on blocks sized at run time.
+    using WrittenChain = std::variant<Chain<1>, Chain<2>, Chain<3>, Chain<4>, Chain<Eigen::Dynamic, GroupMax>>;
+    using Chains = std::conditional_t<kWritten, std::vector<WrittenChain>,
                                       std::tuple<Chain<Sizes>...>>;
 
     // The species and the electron transfers: fixed for a built-in mechanism.
@@ -845,7 +849,7 @@ private:
     template <typename Fn>
     void each(Fn&& fn) {
         if constexpr (kWritten) {
-            for (auto& ch : chains_) fn(ch);
+            for (auto& ch : chains_) std::visit(fn, ch);
         } else {
             std::apply([&](auto&... ch) { (fn(ch), ...); }, chains_);
         }
@@ -875,9 +879,25 @@ private:
             int count = 0;
             for (int t = 0; t < run_.species; ++t)
                 if (find(t) == s) members[static_cast<std::size_t>(count++)] = t;
-            chains_.emplace_back();
-            chains_.back().count = count;
-            setUpChain(chains_.back(), members);
+            switch (count) {
+                case 1:
+                    chains_.emplace_back(std::in_place_index<0>);
+                    break;
+                case 2:
+                    chains_.emplace_back(std::in_place_index<1>);
+                    break;
+                case 3:
+                    chains_.emplace_back(std::in_place_index<2>);
+                    break;
+                case 4:
+                    chains_.emplace_back(std::in_place_index<3>);
+                    break;
+                default:
+                    chains_.emplace_back(std::in_place_index<4>);
+                    std::get<4>(chains_.back()).count = count;
+                    break;
+            }
+            std::visit([&](auto& ch) { setUpChain(ch, members); }, chains_.back());
         }
     }
 
@@ -1241,10 +1261,7 @@ std::vector<double> simulateSchemeImplicit(const RunParameters& params, const Re
     std::vector<double> currents;
     if (scheme.species.empty() || program.potential.empty()) return currents;
     const Run run = prepareWritten(params, scheme, program, accuracy);
-    const int largest = largestGroup(run);
-    if (largest <= 4)
-        simulateWritten<4>(program, run, currents, amounts);
-    else if (largest <= 8)
+    if (largestGroup(run) <= 8)
         simulateWritten<8>(program, run, currents, amounts);
     else
         simulateWritten<kMaxSchemeSpecies>(program, run, currents, amounts);
