@@ -54,8 +54,8 @@ struct MechanismSettings {
     // parameters (NAME, text) in the order typed, and whether the bulk is first brought to
     // chemical equilibrium.
     bool written = false;
-    std::string mechanismText;
-    std::vector<std::pair<std::string, std::string>> mechanismValues;
+    std::string mechanismText{};
+    std::vector<std::pair<std::string, std::string>> mechanismValues{};
     bool equilibrate = true;
 };
 
