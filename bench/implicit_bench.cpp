@@ -6,8 +6,10 @@
 #include <set>
 #include <string>
 
+#include "params/mechanism_text.h"
 #include "simulated_state.h"
 #include "simulation/implicit_engine.h"
+#include "simulation/scheme_chemistry.h"
 #include "support/sweep_theory.h"
 
 namespace ondrel {
@@ -33,6 +35,33 @@ void add(const std::string& name, int mechanism, const testing::Edit& edit) {
         const auto state = std::make_shared<AppState>();
         if (simulateForBenchmark(b, *state, MechanismSettings{Technique::LSV, mechanism, 1}, edit))
             implicitRun(b, state);
+    })->Unit(benchmark::kMillisecond);
+}
+
+// A written mechanism on the state a Run > Simulate of mechanism 1 with `edit` leaves.
+void addWritten(const std::string& name, const char* text, const testing::Edit& edit,
+                const std::vector<std::pair<const char*, double>>& values = {}) {
+    benchmark::RegisterBenchmark(name.c_str(), [text, edit, values](benchmark::State& b) {
+        const auto state = std::make_shared<AppState>();
+        if (!simulateForBenchmark(b, *state, MechanismSettings{Technique::LSV, 1, 1}, edit)) return;
+        ReactionScheme scheme;
+        std::vector<std::string> notes;
+        bool ready = !readMechanismText(text, scheme);
+        for (const auto& [parameter, value] : values) ready = ready && !setSchemeParameter(scheme, parameter, value);
+        if (!ready || prepareScheme(scheme, state->FoverRT, state->scanSign, notes)) {
+            b.SkipWithError("the written mechanism was refused");
+            return;
+        }
+        const PotentialProgram program = sweepProgram(*state);
+        for (auto _ : b) {
+            const std::vector<double> currents = simulateSchemeImplicit(*state, scheme, program);
+            benchmark::DoNotOptimize(currents.data());
+            benchmark::ClobberMemory();
+        }
+        const ImplicitGridShape g = implicitGridShape(*state, scheme, program);
+        b.counters["boxes"] = g.boxes;
+        b.counters["steps_per_point"] = g.stepsPerPoint;
+        b.counters["points"] = state->pointCount;
     })->Unit(benchmark::kMillisecond);
 }
 
@@ -67,6 +96,21 @@ const int registered = [] {
         d.Cdl = "2e-5";
         d.Ru = "200";
     });
+    // A written mechanism of seven steps and eight species, 600 points of a cyclic scan.
+    addWritten("BM_ImplicitWrittenSevenSteps600PointsCyclic",
+               "A + e = B; B = C; C + e = D; D = E; E + e = F; F = G; G -> H",
+               [](ExperimentalSettings& d) {
+                   d.scan = ScanKind::Cyclic;
+                   d.Estart = "0.3";
+                   d.Eend = "-0.298";
+                   d.Estep = "0.002";
+               },
+               {{"E0.1", 0.0}, {"kf.2", 10.0}, {"E0.3", -0.1}, {"kf.4", 100.0}, {"E0.5", -0.2}, {"kf.6", 1e3},
+                {"kf.7", 5.0}});
+    // Mechanism 12 of the benchmark above, written as its text.
+    addWritten("BM_ImplicitWrittenMechanism12Cyclic2000PointsFastChemistry", "A + e = B; B = D; C + e = D; D -> A",
+               testing::mechanism12Cyclic2000Points("1e6"),
+               {{"C.C", 5e-4}, {"kf.2", 1e6}, {"kb.2", 1e3}, {"E0.3", -0.1}, {"kf.4", 2.0}});
     return 0;
 }();
 

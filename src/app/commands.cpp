@@ -14,6 +14,7 @@
 #include "files/reading_file.h"
 #include "files/replacing_file.h"
 #include "files/report.h"
+#include "params/mechanism_text.h"
 #include "params/readers.h"
 #include "params/settings_fields.h"
 #include "session/session_file.h"
@@ -78,6 +79,7 @@ bool simulate(Desk& desk) {
     const ExperimentalSettings experimental = desk.dialogs.experimental();
     const MechanismSettings mechanism = desk.dialogs.mechanism();
     readMechanismDialog(desk);
+    if (!shown(desk, readWrittenMechanism(desk.dialogs.mechanism(), desk.state))) return false;
     if (!readExperimentalDialog(desk)) return false;
     if (!shown(desk, runSimulation(desk.state, desk.dialogs.options().overlap, desk.result, desk.workspace)))
         return false;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "params/number_reading.h"
+#include "params/mechanism_text.h"
 #include "params/readers.h"
 #include "simulation/run.h"
 #include "state/printed_line.h"
@@ -140,6 +141,7 @@ Verdict simulateAt(const FitTarget& target, const MeasuredSweep& sweep, const Ex
                    const std::vector<std::size_t>& points, AppState& work, std::vector<double>& out) {
     static_cast<RunParameters&>(work) = RunParameters{};
     readTechniqueAndMechanism(target.mechanism, work);
+    if (auto refusal = readWrittenMechanism(target.mechanism, work)) return refusal;
     if (auto refusal = readExperimentalParameters(sweepSettings(settings, sweep), work, '.')) return refusal;
     SilentOutput output;
     SilentWorkspace workspace;

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ondrel {
 
@@ -57,6 +59,13 @@ struct MechanismSettings {
     int lsvMechanism = 1;    // mech(1..12)
     int pulseMechanism = 1;  // mech2(1..3)
     LsvEngine engine = LsvEngine::Automatic;
+    // A written mechanism in place of the twelve (LSV only): its steps, the values typed for its
+    // parameters (NAME, text) in the order typed, and whether the bulk is first brought to
+    // chemical equilibrium.
+    bool written = false;
+    std::string mechanismText{};
+    std::vector<std::pair<std::string, std::string>> mechanismValues{};
+    bool equilibrate = true;
 };
 
 struct MechanismRow {

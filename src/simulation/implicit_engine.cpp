@@ -11,10 +11,12 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "simulation/lsv_setup.h"
 #include "simulation/potential_program.h"
+#include "simulation/scheme_chemistry.h"
 
 namespace ondrel {
 
@@ -49,6 +51,17 @@ struct Reaction {  // from → to, or 2 from → to for a dimerisation
     int from = 0;
     int to = 0;
     bool dimer = false;
+};
+
+// A chemical step of a written mechanism: rate kf·Π c^count (left) − kb·Π c^count (right).
+struct MassAction {
+    std::array<SchemeTerm, 2> left{};
+    std::array<SchemeTerm, 2> right{};
+    int leftTerms = 0;
+    int rightTerms = 0;
+    double kf = 0.0;
+    double kb = 0.0;
+    bool secondOrder = false;  // a side of two molecules with a rate constant above 0
 };
 
 struct Scheme {
@@ -86,16 +99,22 @@ struct Run {
     int last = 0;                // the outermost grid point; point 0 lies on the electrode
     std::vector<double> volume;  // of the box around each point, per unit electrode area
     std::vector<double> face;    // face(i): area between points i and i + 1 over their distance
-    std::array<double, 4> D{};
-    std::array<double, 4> bulk{};
+    std::array<double, kMaxSchemeSpecies> D{};
+    std::array<double, kMaxSchemeSpecies> bulk{};
     std::array<double, 2> kf{};  // 1/s; a dimerisation's kf includes the bulk concentration of A
     std::array<double, 2> kb{};
-    std::array<bool, 3> transfers{};  // false: ks = 0, no electron transfer
-    std::array<double, 3> logKs{};    // ln(ks / (cm/s))
-    std::array<double, 3> alpha{};
-    std::array<double, 3> xiScale{};  // f·n·(−scanSign): ξ = (E − E0)·xiScale
-    std::array<double, 3> E0{};
-    std::array<double, 3> n{};
+    std::array<bool, kMaxSchemeSteps> transfers{};  // false: ks = 0, no electron transfer
+    std::array<double, kMaxSchemeSteps> logKs{};    // ln(ks / (cm/s))
+    std::array<double, kMaxSchemeSteps> alpha{};
+    std::array<double, kMaxSchemeSteps> xiScale{};  // f·n·(−scanSign): ξ = (E − E0)·xiScale
+    std::array<double, kMaxSchemeSteps> E0{};
+    std::array<double, kMaxSchemeSteps> n{};
+    // A written mechanism: its species and electron transfers, and its chemical steps with the
+    // rate constants for concentrations relative to the reference bulk.
+    int species = 0;
+    int transferCount = 0;
+    std::array<Couple, kMaxSchemeSteps> couple{};
+    std::vector<MassAction> chemical;
     double currentScale = 0.0;  // A per unit of Σ n·J
     double resistance = 0.0;    // Ω, uncompensated
     double capacitance = 0.0;   // F, Cdl·A
@@ -113,16 +132,43 @@ struct Layout {
     int power = 0;        // the faces grow as (1 + x/radius)^power
 };
 
-Layout layout(const RunParameters& s, const PotentialProgram& program, const Scheme& scheme,
+// What the grid and the time steps of a run must resolve: the most electrons of a transfer, the
+// range of the diffusion coefficients, the pseudo-first-order rate of each chemical step.
+struct Demands {
+    int nMax = 1;
+    double Dmin = 0.0;
+    double Dmax = 0.0;
+    std::vector<double> rates;
+};
+
+Demands builtinDemands(const RunParameters& s, const Scheme& scheme) {
+    Demands d;
+    for (int j = 1; j <= scheme.transfers; ++j)
+        d.nMax = std::max<int>(d.nMax, s.nElectrons[static_cast<std::size_t>(j)]);
+    d.Dmin = s.diffCoef[1];
+    d.Dmax = s.diffCoef[1];
+    for (int k = 2; k <= scheme.species; ++k) {
+        const double D = s.diffCoef[static_cast<std::size_t>(k)];
+        d.Dmin = std::min(d.Dmin, D);
+        d.Dmax = std::max(d.Dmax, D);
+    }
+    for (int r = 0; r < scheme.reactions; ++r) {
+        const auto i = static_cast<std::size_t>(r + 1);
+        const double kf = s.kf[i];
+        const double forward = scheme.reaction[static_cast<std::size_t>(r)].dimer ? 2.0 * kf * s.conc[1] : kf;
+        d.rates.push_back(std::max(forward, static_cast<double>(s.kb[i])));
+    }
+    return d;
+}
+
+Layout layout(const RunParameters& s, const PotentialProgram& program, const Demands& demands,
               const ImplicitAccuracy& accuracy) {
     Layout g;
     const double h = program.potentialStep;
     const double f = s.FoverRT;
     const double dt = program.sampleInterval;
 
-    int nMax = 1;
-    for (int j = 1; j <= scheme.transfers; ++j)
-        nMax = std::max<int>(nMax, s.nElectrons[static_cast<std::size_t>(j)]);
+    const int nMax = demands.nMax;
     // A few steps per potential step when one step moves the potential by much of RT/nF.
     double base = std::ceil(std::max(1.0, nMax * f * h / kPhasePerStep));
     // With an uncompensated resistance the double layer charges with the cell's time constant
@@ -140,24 +186,14 @@ Layout layout(const RunParameters& s, const PotentialProgram& program, const Sch
     g.stepsPerPoint = steps <= kMaxImplicitTimeSteps ? static_cast<int>(steps) : 0;
     g.tau = dt / g.stepsPerPoint;
 
-    double Dmin = s.diffCoef[1];
-    double Dmax = s.diffCoef[1];
-    for (int k = 2; k <= scheme.species; ++k) {
-        const double D = s.diffCoef[static_cast<std::size_t>(k)];
-        Dmin = std::min(Dmin, D);
-        Dmax = std::max(Dmax, D);
-    }
+    const double Dmin = demands.Dmin;
+    const double Dmax = demands.Dmax;
 
     // The shortest length of the run: the diffusion length of one time step, the reaction layer
     // of the fastest homogeneous step, the electrode radius.
     double shortest = std::sqrt(Dmin * g.tau);
-    for (int r = 0; r < scheme.reactions; ++r) {
-        const auto i = static_cast<std::size_t>(r + 1);
-        const double kf = s.kf[i];
-        const double forward = scheme.reaction[static_cast<std::size_t>(r)].dimer ? 2.0 * kf * s.conc[1] : kf;
-        const double k = std::max(forward, static_cast<double>(s.kb[i]));
+    for (const double k : demands.rates)
         if (k > 0.0) shortest = std::min(shortest, std::sqrt(Dmin / k));
-    }
     if (s.geometry == 2) {
         g.radius = std::sqrt(s.electrodeArea / 12.566370616);  // a sphere of area A
         g.power = 2;
@@ -198,18 +234,15 @@ double areaAt(double x, const Layout& g) {
     return g.power == 1 ? a : a * a;
 }
 
-Run prepare(const RunParameters& s, const PotentialProgram& program, const ImplicitAccuracy& accuracy) {
-    const Scheme& scheme = kSchemes[static_cast<std::size_t>(s.mechanismIndex)];
-    const Layout g = layout(s, program, scheme, accuracy);
-    Run run;
+// The run's time step and grid. The grid is uniform in ξ with x(ξ) = h0·(g^ξ − 1)/(g − 1): point
+// i at x(i), the faces of its box at x(i ± ½). Each box holds the exact volume between its faces,
+// and the flux through a face is the difference of the neighbouring points over dx/dξ there,
+// which keeps the scheme second order in ξ however fast the boxes grow. No flux crosses the
+// outer edge.
+void fillGrid(Run& run, const Layout& g) {
     run.stepsPerPoint = g.stepsPerPoint;
     run.tau = g.tau;
     run.last = g.boxes;
-
-    // The grid is uniform in ξ with x(ξ) = h0·(g^ξ − 1)/(g − 1): point i at x(i), the faces of
-    // its box at x(i ± ½). Each box holds the exact volume between its faces, and the flux
-    // through a face is the difference of the neighbouring points over dx/dξ there, which keeps
-    // the scheme second order in ξ however fast the boxes grow. No flux crosses the outer edge.
     const int N = run.last;
     const double lnG = std::log(g.growth);
     const auto at = [&](double xi) { return g.firstBox * std::expm1(xi * lnG) / (g.growth - 1.0); };
@@ -223,6 +256,13 @@ Run prepare(const RunParameters& s, const PotentialProgram& program, const Impli
         run.volume[k] = volumeBetween(inner, outer, g);
         if (i < N) run.face[k] = areaAt(outer, g) / slope(i + 0.5);
     }
+}
+
+Run prepare(const RunParameters& s, const PotentialProgram& program, const ImplicitAccuracy& accuracy) {
+    const Scheme& scheme = kSchemes[static_cast<std::size_t>(s.mechanismIndex)];
+    const Layout g = layout(s, program, builtinDemands(s, scheme), accuracy);
+    Run run;
+    fillGrid(run, g);
 
     for (int k = 0; k < scheme.species; ++k) {
         const auto i = static_cast<std::size_t>(k + 1);
@@ -247,6 +287,79 @@ Run prepare(const RunParameters& s, const PotentialProgram& program, const Impli
         run.E0[k] = s.E0[i];
     }
     run.currentScale = 96.4846 * s.electrodeArea * s.conc[1];  // F/1000 · A · C(A): mol/L to mol/cm³
+    run.resistance = s.resistance > 0.0 ? static_cast<double>(s.resistance) : 0.0;
+    run.capacitance = s.doubleLayerCapacitance * s.electrodeArea;
+    run.scanSign = s.scanSign;
+    return run;
+}
+
+int molecules(const std::vector<SchemeTerm>& side) {
+    int n = 0;
+    for (const SchemeTerm& t : side) n += t.count;
+    return n;
+}
+
+Demands writtenDemands(const ReactionScheme& scheme) {
+    double total = 0.0;
+    for (const SchemeSpecies& x : scheme.species) total += x.bulk;
+    Demands demands;
+    demands.Dmin = demands.Dmax = scheme.species[0].D;
+    for (const SchemeSpecies& x : scheme.species) {
+        demands.Dmin = std::min(demands.Dmin, x.D);
+        demands.Dmax = std::max(demands.Dmax, x.D);
+    }
+    for (const SchemeStep& step : scheme.steps) {
+        if (step.kind == StepKind::ElectronTransfer) {
+            demands.nMax = std::max(demands.nMax, step.electrons);
+            continue;
+        }
+        // A side of two molecules reacts at k·c², pseudo-first-order at most 2·k·(all the bulk).
+        const int ml = molecules(step.left);
+        const int mr = molecules(step.right);
+        demands.rates.push_back(
+            std::max(step.kf * (ml >= 2 ? 2.0 * total : 1.0), step.kb * (mr >= 2 ? 2.0 * total : 1.0)));
+    }
+    return demands;
+}
+
+// The run of a written mechanism whose cycles are closed, from the bulk of its species. The
+// concentrations are taken relative to the largest bulk concentration.
+Run prepareWritten(const RunParameters& s, const ReactionScheme& scheme, const PotentialProgram& program,
+                   const ImplicitAccuracy& accuracy) {
+    const int S = static_cast<int>(scheme.species.size());
+    double reference = 0.0;
+    for (const SchemeSpecies& x : scheme.species) reference = std::max(reference, x.bulk);
+    Run run;
+    run.species = S;
+    for (const SchemeStep& step : scheme.steps) {
+        if (step.kind == StepKind::ElectronTransfer) {
+            const auto k = static_cast<std::size_t>(run.transferCount++);
+            run.couple[k] = {step.left[0].species, step.right[0].species};
+            run.transfers[k] = step.ks > 0.0;
+            run.logKs[k] = run.transfers[k] ? std::log(step.ks) : 0.0;
+            run.alpha[k] = step.alpha;
+            run.n[k] = step.electrons;
+            run.xiScale[k] = s.FoverRT * (run.n[k] * (-s.scanSign));
+            run.E0[k] = step.E0;
+            continue;
+        }
+        const int ml = molecules(step.left);
+        const int mr = molecules(step.right);
+        MassAction m;
+        for (const SchemeTerm& t : step.left) m.left[static_cast<std::size_t>(m.leftTerms++)] = t;
+        for (const SchemeTerm& t : step.right) m.right[static_cast<std::size_t>(m.rightTerms++)] = t;
+        m.kf = step.kf * (ml >= 2 ? reference : 1.0);
+        m.kb = step.kb * (mr >= 2 ? reference : 1.0);
+        m.secondOrder = (ml >= 2 && m.kf != 0.0) || (mr >= 2 && m.kb != 0.0);
+        run.chemical.push_back(m);
+    }
+    fillGrid(run, layout(s, program, writtenDemands(scheme), accuracy));
+    for (int k = 0; k < S; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        run.D[i] = scheme.species[i].D;
+        run.bulk[i] = scheme.species[i].bulk / reference;
+    }
+    run.currentScale = 96.4846 * s.electrodeArea * reference;  // F/1000 · A · C: mol/L to mol/cm³
     run.resistance = s.resistance > 0.0 ? static_cast<double>(s.resistance) : 0.0;
     run.capacitance = s.doubleLayerCapacitance * s.electrodeArea;
     run.scanSign = s.scanSign;
@@ -312,12 +425,28 @@ struct Timing {
 };
 
 
-// One group of G species along the grid.
-template <int G>
+// A vector or matrix of zeros of `rows` × `cols`: its own size where that is fixed.
+template <typename X>
+X zeros(int rows, int cols = 1) {
+    if constexpr (X::SizeAtCompileTime == Eigen::Dynamic)
+        return X::Zero(rows, cols);
+    else
+        return X::Zero();
+}
+
+// One group of G species along the grid; G = Eigen::Dynamic for a group of a written mechanism,
+// of at most GMax species, sized when the run starts (its blocks stay on the stack).
+template <int G, int GMax = G>
 struct Chain {
-    static constexpr int kSize = G;
-    using V = Eigen::Matrix<double, G, 1>;
-    using M = Eigen::Matrix<double, G, G>;
+    using V = Eigen::Matrix<double, G, 1, 0, GMax, 1>;
+    using M = Eigen::Matrix<double, G, G, 0, GMax, GMax>;
+    int count = G == Eigen::Dynamic ? 0 : G;
+    int size() const {
+        if constexpr (G == Eigen::Dynamic)
+            return count;
+        else
+            return G;
+    }
 
     // The system matrix eliminated from the outer edge inwards: y(i) = P(i)·r(i) + W(i)·y(i + 1)
     // from the right-hand sides r, then c(i) = y(i) + F(i)·c(i − 1) for every point i ≥ 1; Q is
@@ -329,7 +458,7 @@ struct Chain {
         M Q;
     };
 
-    std::array<int, G> member{};  // species of the mechanism, counted from 0
+    std::array<int, kMaxSchemeSpecies> member{};  // species of the mechanism, counted from 0
     bool linear = true;           // no dimerisation among them: the chemistry's Jacobian is constant
     std::vector<V> up;            // D·face(i): the coupling of point i to point i + 1
     std::vector<V> old, now, next, rhs, guess;
@@ -339,31 +468,61 @@ struct Chain {
 
     template <typename Full>
     M block(const Full& K) const {
-        M m;
-        for (int a = 0; a < G; ++a)
-            for (int b = 0; b < G; ++b)
+        M m = zeros<M>(size(), size());
+        for (int a = 0; a < size(); ++a)
+            for (int b = 0; b < size(); ++b)
                 m(a, b) = K(member[static_cast<std::size_t>(a)], member[static_cast<std::size_t>(b)]);
         return m;
     }
     template <typename Full>
     V part(const Full& c) const {
-        V v;
-        for (int a = 0; a < G; ++a) v(a) = c(member[static_cast<std::size_t>(a)]);
+        V v = zeros<V>(size());
+        for (int a = 0; a < size(); ++a) v(a) = c(member[static_cast<std::size_t>(a)]);
         return v;
     }
 };
 
-template <int Mech, int... Sizes>
+// Mech 1..12: a built-in mechanism, its groups of the fixed sizes Sizes. Mech 0: a written
+// mechanism, its groups sized at run time up to GroupMax species each.
+template <int Mech, int GroupMax, int... Sizes>
 class Solver {
+    static constexpr bool kWritten = Mech == 0;
     static constexpr Scheme kScheme = kSchemes[Mech];
     static constexpr Grouping kGroups = groupsOf(kScheme);
-    static constexpr int S = kScheme.species;
-    static constexpr int T = kScheme.transfers;
-    static constexpr int Z = S + T;
-    using Species = Eigen::Matrix<double, S, 1>;
-    using Full = Eigen::Matrix<double, S, S>;
-    using Big = Eigen::Matrix<double, Z, Z>;
-    using BigVec = Eigen::Matrix<double, Z, 1>;
+    static constexpr int S = kWritten ? Eigen::Dynamic : kScheme.species;
+    static constexpr int T = kWritten ? Eigen::Dynamic : kScheme.transfers;
+    static constexpr int Z = kWritten ? Eigen::Dynamic : kScheme.species + kScheme.transfers;
+    static constexpr int SMax = kWritten ? kMaxSchemeSpecies : S;
+    static constexpr int ZMax = kWritten ? kMaxSchemeSpecies + kMaxSchemeSteps : Z;
+    using Species = Eigen::Matrix<double, S, 1, 0, SMax, 1>;
+    using Full = Eigen::Matrix<double, S, S, 0, SMax, SMax>;
+    using Big = Eigen::Matrix<double, Z, Z, 0, ZMax, ZMax>;
+    using BigVec = Eigen::Matrix<double, Z, 1, 0, ZMax, 1>;
+    // A written mechanism's groups of one to four species run on fixed blocks as the built-ins'
+    // do; larger ones on blocks sized at run time.
+    using WrittenChain = std::variant<Chain<1>, Chain<2>, Chain<3>, Chain<4>, Chain<Eigen::Dynamic, GroupMax>>;
+    using Chains = std::conditional_t<kWritten, std::vector<WrittenChain>,
+                                      std::tuple<Chain<Sizes>...>>;
+
+    // The species and the electron transfers: fixed for a built-in mechanism.
+    int speciesCount() const {
+        if constexpr (kWritten)
+            return run_.species;
+        else
+            return S;
+    }
+    int transferCount() const {
+        if constexpr (kWritten)
+            return run_.transferCount;
+        else
+            return T;
+    }
+    const Couple& couple(int j) const {
+        if constexpr (kWritten)
+            return run_.couple[static_cast<std::size_t>(j)];
+        else
+            return kScheme.couple[static_cast<std::size_t>(j)];
+    }
 
     // Where the right-hand side of a point comes from: the time discretisation of the history,
     // or the Newton right-hand side prepared in rhs.
@@ -374,7 +533,14 @@ class Solver {
 
 public:
     explicit Solver(const Run& run) : run_(run), N_(run.last) {
-        setUp(std::make_index_sequence<sizeof...(Sizes)>{});
+        const int z = std::clamp(speciesCount() + transferCount(), 1, kMaxSchemeSpecies + kMaxSchemeSteps);
+        surface_ = zeros<Big>(z, z);
+        surfaceRhs_ = zeros<BigVec>(z);
+        surfaceSolution_ = zeros<BigVec>(z);
+        if constexpr (kWritten)
+            setUpWritten();
+        else
+            setUp(std::make_index_sequence<sizeof...(Sizes)>{});
         // With a resistance the charging current jumps where the scheme starts and where the
         // sweep turns, by up to twice A·Cdl·v, and decays with the cell's time constant
         // Ru·Cdl·A. One of more than eight time steps BDF2 follows by itself, and one of less than
@@ -389,20 +555,31 @@ public:
             restartSteps_ = std::max(2, 1 + static_cast<int>(std::ceil(8.0 / ratio)));
             partsInBdf2_ = true;
         }
-        for (int r = 0; r < kScheme.reactions; ++r) {
-            const Reaction& re = kScheme.reaction[static_cast<std::size_t>(r)];
-            if (!re.dimer || run.kf[static_cast<std::size_t>(r)] == 0.0) continue;
-            nonlinear_ = true;
-            each([&](auto& ch) {
-                for (int member : ch.member)
-                    if (member == re.from) ch.linear = false;
-            });
+        if constexpr (kWritten) {
+            for (const MassAction& m : run.chemical) {
+                if (!m.secondOrder) continue;
+                nonlinear_ = true;
+                each([&](auto& ch) {
+                    for (int a = 0; a < ch.size(); ++a)
+                        if (ch.member[static_cast<std::size_t>(a)] == m.left[0].species) ch.linear = false;
+                });
+            }
+        } else {
+            for (int r = 0; r < kScheme.reactions; ++r) {
+                const Reaction& re = kScheme.reaction[static_cast<std::size_t>(r)];
+                if (!re.dimer || run.kf[static_cast<std::size_t>(r)] == 0.0) continue;
+                nonlinear_ = true;
+                each([&](auto& ch) {
+                    for (int a = 0; a < ch.size(); ++a)
+                        if (ch.member[static_cast<std::size_t>(a)] == re.from) ch.linear = false;
+                });
+            }
         }
-        // The groups without a dimerisation are linear: their systems are eliminated once for each
-        // time discretisation, and a Newton iteration of the others reuses them.
-        Species unused;
-        Full K;
-        chemistry(Species::Zero(), unused, K);
+        // The groups without a second-order step are linear: their systems are eliminated once for
+        // each time discretisation, and a Newton iteration of the others reuses them.
+        Species unused = zeros<Species>(speciesCount());
+        Full K = zeros<Full>(speciesCount(), speciesCount());
+        chemistry(zeros<Species>(speciesCount()), unused, K);
         each([&](auto& ch) {
             if (ch.linear) std::fill(ch.jacobian.begin(), ch.jacobian.end(), ch.block(K));
         });
@@ -414,8 +591,8 @@ public:
 
     // The currents of the program, one for each knot.
     void simulate(const PotentialProgram& program, std::vector<double>& currents) {
-        Species bulk;
-        for (int k = 0; k < S; ++k) bulk(k) = run_.bulk[static_cast<std::size_t>(k)];
+        Species bulk = zeros<Species>(speciesCount());
+        for (int k = 0; k < speciesCount(); ++k) bulk(k) = run_.bulk[static_cast<std::size_t>(k)];
         each([&](auto& ch) {
             std::fill(ch.now.begin(), ch.now.end(), ch.part(bulk));
             std::fill(ch.old.begin(), ch.old.end(), ch.part(bulk));
@@ -554,6 +731,18 @@ public:
         }
     }
 
+    // The amount of each species in the solution, per unit electrode area, relative to the
+    // reference bulk: Σ volume·c over the grid.
+    std::vector<double> amounts() {
+        std::vector<double> out(static_cast<std::size_t>(speciesCount()), 0.0);
+        each([&](auto& ch) {
+            for (std::size_t k = 0; k <= static_cast<std::size_t>(N_); ++k)
+                for (int a = 0; a < ch.size(); ++a)
+                    out[static_cast<std::size_t>(ch.member[static_cast<std::size_t>(a)])] += run_.volume[k] * ch.now[k](a);
+        });
+        return out;
+    }
+
 private:
     // A step of the run's own length τ, backward Euler or BDF2, whole or a part τ/division.
     Timing timing(bool bdf2, int division) const {
@@ -690,7 +879,57 @@ private:
 
     template <typename Fn>
     void each(Fn&& fn) {
-        std::apply([&](auto&... ch) { (fn(ch), ...); }, chains_);
+        if constexpr (kWritten) {
+            for (auto& ch : chains_) std::visit(fn, ch);
+        } else {
+            std::apply([&](auto&... ch) { (fn(ch), ...); }, chains_);
+        }
+    }
+
+    // The species that chemical steps tie together form a group, in the order of their first
+    // species.
+    void setUpWritten() {
+        std::array<int, kMaxSchemeSpecies> root{};
+        for (int k = 0; k < run_.species; ++k) root[static_cast<std::size_t>(k)] = k;
+        const auto find = [&root](int x) {
+            while (root[static_cast<std::size_t>(x)] != x) x = root[static_cast<std::size_t>(x)];
+            return x;
+        };
+        const auto join = [&](int x, int y) {
+            const int a = find(x);
+            const int b = find(y);
+            if (a != b) root[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+        };
+        for (const MassAction& m : run_.chemical) {
+            for (int t = 0; t < m.leftTerms; ++t) join(m.left[0].species, m.left[static_cast<std::size_t>(t)].species);
+            for (int t = 0; t < m.rightTerms; ++t) join(m.left[0].species, m.right[static_cast<std::size_t>(t)].species);
+        }
+        for (int s = 0; s < run_.species; ++s) {
+            if (find(s) != s) continue;
+            std::array<int, kMaxSchemeSpecies> members{};
+            int count = 0;
+            for (int t = 0; t < run_.species; ++t)
+                if (find(t) == s) members[static_cast<std::size_t>(count++)] = t;
+            switch (count) {
+                case 1:
+                    chains_.emplace_back(std::in_place_index<0>);
+                    break;
+                case 2:
+                    chains_.emplace_back(std::in_place_index<1>);
+                    break;
+                case 3:
+                    chains_.emplace_back(std::in_place_index<2>);
+                    break;
+                case 4:
+                    chains_.emplace_back(std::in_place_index<3>);
+                    break;
+                default:
+                    chains_.emplace_back(std::in_place_index<4>);
+                    std::get<4>(chains_.back()).count = count;
+                    break;
+            }
+            std::visit([&](auto& ch) { setUpChain(ch, members); }, chains_.back());
+        }
     }
 
     template <std::size_t... I>
@@ -698,23 +937,25 @@ private:
         (setUpChain(std::get<I>(chains_), kGroups.member[I]), ...);
     }
 
-    template <typename C>
-    void setUpChain(C& ch, const std::array<int, 4>& members) {
+    template <typename C, std::size_t Count>
+    void setUpChain(C& ch, const std::array<int, Count>& members) {
         const auto size = static_cast<std::size_t>(N_) + 1;
-        for (int a = 0; a < C::kSize; ++a)
+        const int g = ch.size();
+        for (int a = 0; a < g; ++a)
             ch.member[static_cast<std::size_t>(a)] = members[static_cast<std::size_t>(a)];
-        ch.up.resize(size);
+        ch.up.assign(size, zeros<typename C::V>(g));
         for (std::size_t k = 0; k < size; ++k)
-            for (int a = 0; a < C::kSize; ++a)
+            for (int a = 0; a < g; ++a)
                 ch.up[k](a) =
                     run_.D[static_cast<std::size_t>(ch.member[static_cast<std::size_t>(a)])] * run_.face[k];
         for (auto* v : {&ch.old, &ch.now, &ch.next, &ch.rhs, &ch.guess, &ch.mark})
-            v->assign(size, C::V::Zero());
-        ch.jacobian.assign(size, C::M::Zero());
+            v->assign(size, zeros<typename C::V>(g));
+        ch.jacobian.assign(size, zeros<typename C::M>(g, g));
         for (auto& e : ch.elimination) {
-            e.P.assign(size, C::M::Zero());
-            e.W.assign(size, C::M::Zero());
-            e.F.assign(size, C::M::Zero());
+            e.P.assign(size, zeros<typename C::M>(g, g));
+            e.W.assign(size, zeros<typename C::M>(g, g));
+            e.F.assign(size, zeros<typename C::M>(g, g));
+            e.Q = zeros<typename C::M>(g, g);
         }
     }
 
@@ -722,6 +963,44 @@ private:
     void chemistry(const Species& c, Species& R, Full& K) const {
         R.setZero();
         K.setZero();
+        if constexpr (kWritten) {
+            // Mass action: rate kf·Π c^count − kb·Π c^count, each species changed by its count
+            // times the rate.
+            for (const MassAction& m : run_.chemical) {
+                std::array<double, 4> by{};  // ∂rate/∂c of the terms: left then right
+                const auto side = [&](const std::array<SchemeTerm, 2>& terms, int count, double k, int offset,
+                                      double sign) {
+                    double product = k;
+                    for (int t = 0; t < count; ++t) {
+                        const SchemeTerm& u = terms[static_cast<std::size_t>(t)];
+                        product *= u.count == 2 ? c(u.species) * c(u.species) : c(u.species);
+                    }
+                    for (int t = 0; t < count; ++t) {
+                        const SchemeTerm& u = terms[static_cast<std::size_t>(t)];
+                        double d = k * (u.count == 2 ? 2.0 * c(u.species) : 1.0);
+                        for (int o = 0; o < count; ++o) {
+                            if (o == t) continue;
+                            const SchemeTerm& v = terms[static_cast<std::size_t>(o)];
+                            d *= v.count == 2 ? c(v.species) * c(v.species) : c(v.species);
+                        }
+                        by[static_cast<std::size_t>(offset + t)] = sign * d;
+                    }
+                    return product;
+                };
+                const double rate = side(m.left, m.leftTerms, m.kf, 0, 1.0) - side(m.right, m.rightTerms, m.kb, 2, -1.0);
+                const auto change = [&](const SchemeTerm& u, double nu) {
+                    R(u.species) += nu * rate;
+                    for (int t = 0; t < m.leftTerms; ++t)
+                        K(u.species, m.left[static_cast<std::size_t>(t)].species) += nu * by[static_cast<std::size_t>(t)];
+                    for (int t = 0; t < m.rightTerms; ++t)
+                        K(u.species, m.right[static_cast<std::size_t>(t)].species) +=
+                            nu * by[static_cast<std::size_t>(2 + t)];
+                };
+                for (int t = 0; t < m.leftTerms; ++t) change(m.left[static_cast<std::size_t>(t)], -m.left[static_cast<std::size_t>(t)].count);
+                for (int t = 0; t < m.rightTerms; ++t) change(m.right[static_cast<std::size_t>(t)], m.right[static_cast<std::size_t>(t)].count);
+            }
+            return;
+        }
         for (int r = 0; r < kScheme.reactions; ++r) {
             const Reaction& re = kScheme.reaction[static_cast<std::size_t>(r)];
             const double kf = run_.kf[static_cast<std::size_t>(r)];
@@ -760,7 +1039,7 @@ private:
                 const auto k = static_cast<std::size_t>(i);
                 const double V = run_.volume[k];
                 typename C::M B = -V * ch.jacobian[k];
-                typename C::V diagonal = C::V::Constant(V * rate);
+                typename C::V diagonal = C::V::Constant(ch.size(), V * rate);
                 if (i < N_) diagonal += ch.up[k];
                 if (i > 0) diagonal += ch.up[k - 1];
                 B.diagonal() += diagonal;
@@ -820,19 +1099,20 @@ private:
         each([&](auto& ch) {
             const auto r = (source(ch, 0, src) + ch.up[0].cwiseProduct(ch.next[1])).eval();
             const auto& Q = eliminated(ch, which).Q;
-            for (int a = 0; a < std::decay_t<decltype(ch)>::kSize; ++a) {
+            for (int a = 0; a < ch.size(); ++a) {
                 const int row = ch.member[static_cast<std::size_t>(a)];
                 b(row) = r(a);
-                for (int c = 0; c < std::decay_t<decltype(ch)>::kSize; ++c)
+                for (int c = 0; c < ch.size(); ++c)
                     A(row, ch.member[static_cast<std::size_t>(c)]) = Q(a, c);
             }
         });
-        for (int j = 0; j < T; ++j) {
-            const Couple& cp = kScheme.couple[static_cast<std::size_t>(j)];
-            A(cp.a, S + j) = 1.0;   // J takes species a from the solution
-            A(cp.b, S + j) = -1.0;  // and gives it species b
+        const int ns = speciesCount();
+        for (int j = 0; j < transferCount(); ++j) {
+            const Couple& cp = couple(j);
+            A(cp.a, ns + j) = 1.0;   // J takes species a from the solution
+            A(cp.b, ns + j) = -1.0;  // and gives it species b
         }
-        for (int r = 0; r < S; ++r) {
+        for (int r = 0; r < ns; ++r) {
             const double scale = A.row(r).cwiseAbs().maxCoeff();
             if (scale > 0.0) {
                 A.row(r) /= scale;
@@ -845,11 +1125,13 @@ private:
     // returns the current.
     double electrode(double E) {
         Big A = surface_;
-        for (int j = 0; j < T; ++j) {
-            const Couple& cp = kScheme.couple[static_cast<std::size_t>(j)];
+        const int ns = speciesCount();
+        const int nt = transferCount();
+        for (int j = 0; j < nt; ++j) {
+            const Couple& cp = couple(j);
             const auto jj = static_cast<std::size_t>(j);
             if (!run_.transfers[jj]) {
-                A(S + j, S + j) = 1.0;  // no electron transfer: J = 0
+                A(ns + j, ns + j) = 1.0;  // no electron transfer: J = 0
                 continue;
             }
             // J = kf·c(a) − kb·c(b) (Butler–Volmer), scaled by the larger rate so that very fast
@@ -858,13 +1140,13 @@ private:
             const double lf = run_.logKs[jj] - run_.alpha[jj] * xi;
             const double lb = run_.logKs[jj] + (1.0 - run_.alpha[jj]) * xi;
             const double top = std::max({lf, lb, 0.0});
-            A(S + j, S + j) = std::exp(-top);
-            A(S + j, cp.a) = -std::exp(lf - top);
-            A(S + j, cp.b) = std::exp(lb - top);
+            A(ns + j, ns + j) = std::exp(-top);
+            A(ns + j, cp.a) = -std::exp(lf - top);
+            A(ns + j, cp.b) = std::exp(lb - top);
         }
         surfaceSolution_ = A.partialPivLu().solve(surfaceRhs_);
         double sum = 0.0;
-        for (int j = 0; j < T; ++j) sum += run_.n[static_cast<std::size_t>(j)] * surfaceSolution_(S + j);
+        for (int j = 0; j < nt; ++j) sum += run_.n[static_cast<std::size_t>(j)] * surfaceSolution_(ns + j);
         return run_.currentScale * sum;
     }
 
@@ -897,13 +1179,13 @@ private:
         bool refresh = true;  // the chemistry's Jacobian taken at the latest iterate, else kept
         for (int iteration = 0; iteration < 50; ++iteration) {
             for (std::size_t k = 0; k < size; ++k) {
-                Species c;
+                Species c = zeros<Species>(speciesCount());
                 each([&](auto& ch) {
-                    for (int a = 0; a < std::decay_t<decltype(ch)>::kSize; ++a)
+                    for (int a = 0; a < ch.size(); ++a)
                         c(ch.member[static_cast<std::size_t>(a)]) = ch.next[k](a);
                 });
-                Species R;
-                Full K;
+                Species R = zeros<Species>(speciesCount());
+                Full K = zeros<Full>(speciesCount(), speciesCount());
                 chemistry(c, R, K);
                 each([&](auto& ch) {
                     if (ch.linear) return;
@@ -946,17 +1228,17 @@ private:
     double electrodeNow_ = 0.0;  // V, the electrode's own potential at the current time level
     double electrodeOld_ = 0.0;  // and one level before
     double lastTotal_ = 0.0;
-    Big surface_ = Big::Zero();  // the electrode point's equations but the kinetics, rows scaled
-    BigVec surfaceRhs_ = BigVec::Zero();
-    BigVec surfaceSolution_ = BigVec::Zero();
-    std::tuple<Chain<Sizes>...> chains_;
+    Big surface_;  // the electrode point's equations but the kinetics, rows scaled
+    BigVec surfaceRhs_;
+    BigVec surfaceSolution_;
+    Chains chains_;
 };
 
 template <int Mech, std::size_t... I>
 void simulateGroups(const PotentialProgram& program, const Run& run, std::vector<double>& currents,
                     std::index_sequence<I...>) {
     constexpr Grouping groups = groupsOf(kSchemes[Mech]);
-    Solver<Mech, groups.size[I]...> solver(run);
+    Solver<Mech, 0, groups.size[I]...> solver(run);
     solver.simulate(program, currents);
 }
 
@@ -966,7 +1248,68 @@ void simulateMechanism(const PotentialProgram& program, const Run& run, std::vec
                          std::make_index_sequence<static_cast<std::size_t>(groupsOf(kSchemes[Mech]).count)>{});
 }
 
+// A written mechanism, on blocks of the size of its largest group.
+template <int GroupMax>
+void simulateWritten(const PotentialProgram& program, const Run& run, std::vector<double>& currents,
+                     std::vector<double>* amounts) {
+    Solver<0, GroupMax> solver(run);
+    solver.simulate(program, currents);
+    if (amounts) *amounts = solver.amounts();
+}
+
+// The largest group of species that the chemical steps of a written mechanism tie together.
+int largestGroup(const Run& run) {
+    std::array<int, kMaxSchemeSpecies> group{};
+    for (int k = 0; k < run.species; ++k) group[static_cast<std::size_t>(k)] = k;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const MassAction& m : run.chemical) {
+            int low = kMaxSchemeSpecies;
+            for (int t = 0; t < m.leftTerms; ++t) low = std::min(low, group[static_cast<std::size_t>(m.left[static_cast<std::size_t>(t)].species)]);
+            for (int t = 0; t < m.rightTerms; ++t) low = std::min(low, group[static_cast<std::size_t>(m.right[static_cast<std::size_t>(t)].species)]);
+            const auto lower = [&](const SchemeTerm& u) {
+                int& g = group[static_cast<std::size_t>(u.species)];
+                if (g != low) {
+                    g = low;
+                    changed = true;
+                }
+            };
+            for (int t = 0; t < m.leftTerms; ++t) lower(m.left[static_cast<std::size_t>(t)]);
+            for (int t = 0; t < m.rightTerms; ++t) lower(m.right[static_cast<std::size_t>(t)]);
+        }
+    }
+    std::array<int, kMaxSchemeSpecies> size{};
+    int largest = 0;
+    for (int k = 0; k < run.species; ++k) largest = std::max(largest, ++size[static_cast<std::size_t>(group[static_cast<std::size_t>(k)])]);
+    return largest;
+}
+
 }  // namespace
+
+std::vector<double> simulateSchemeImplicit(const RunParameters& params, const ReactionScheme& scheme,
+                                           const PotentialProgram& program, const ImplicitAccuracy& accuracy,
+                                           std::vector<double>* amounts) {
+    std::vector<double> currents;
+    if (scheme.species.empty() || program.potential.empty()) return currents;
+    const Run run = prepareWritten(params, scheme, program, accuracy);
+    if (largestGroup(run) <= 8)
+        simulateWritten<8>(program, run, currents, amounts);
+    else
+        simulateWritten<kMaxSchemeSpecies>(program, run, currents, amounts);
+    if (amounts) {
+        double reference = 0.0;
+        for (const SchemeSpecies& x : scheme.species) reference = std::max(reference, x.bulk);
+        for (double& a : *amounts) a *= reference;
+    }
+    return currents;
+}
+
+ImplicitGridShape implicitGridShape(const RunParameters& params, const ReactionScheme& scheme,
+                                    const PotentialProgram& program, const ImplicitAccuracy& accuracy) {
+    if (scheme.species.empty()) return {};
+    const Layout g = layout(params, program, writtenDemands(scheme), accuracy);
+    return {g.boxes, g.stepsPerPoint, g.firstBox, g.outerEdge};
+}
 
 PotentialProgram sweepProgram(const AppState& state) {
     PotentialProgram program;
@@ -990,7 +1333,8 @@ PotentialProgram sweepProgram(const AppState& state) {
 
 ImplicitGridShape implicitGridShape(const RunParameters& params, const PotentialProgram& program,
                                     const ImplicitAccuracy& accuracy) {
-    const Layout g = layout(params, program, kSchemes[static_cast<std::size_t>(params.mechanismIndex)], accuracy);
+    const Scheme& scheme = kSchemes[static_cast<std::size_t>(params.mechanismIndex)];
+    const Layout g = layout(params, program, builtinDemands(params, scheme), accuracy);
     return {g.boxes, g.stepsPerPoint, g.firstBox, g.outerEdge};
 }
 

@@ -6,6 +6,7 @@
 
 #include "simulation/potential_program.h"
 #include "state/app_state.h"
+#include "state/reaction_scheme.h"
 
 namespace ondrel {
 
@@ -50,5 +51,16 @@ PotentialProgram sweepProgram(const AppState& state);
 // the program may run either way and turn any number of times. Empty for no knots.
 std::vector<double> simulateProgramImplicit(const RunParameters& params, const PotentialProgram& program,
                                             const ImplicitAccuracy& accuracy = {});
+
+// The same for a written mechanism, taken as it is: its cycles closed and its bulk (the species'
+// `bulk`) as the run starts from, as prepareScheme leaves them; at least one species in the bulk.
+// The parameters give the electrode, the temperature (FoverRT), the direction (scanSign), Ru and
+// Cdl. `amounts`, when given, receives the amount of each species left in the solution at the
+// end, in mol/L·cm (per cm² of electrode).
+std::vector<double> simulateSchemeImplicit(const RunParameters& params, const ReactionScheme& scheme,
+                                           const PotentialProgram& program, const ImplicitAccuracy& accuracy = {},
+                                           std::vector<double>* amounts = nullptr);
+ImplicitGridShape implicitGridShape(const RunParameters& params, const ReactionScheme& scheme,
+                                    const PotentialProgram& program, const ImplicitAccuracy& accuracy = {});
 
 }  // namespace ondrel

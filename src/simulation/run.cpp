@@ -16,6 +16,7 @@
 #include "simulation/noise.h"
 #include "simulation/programs.h"
 #include "simulation/pulse_currents.h"
+#include "simulation/written_run.h"
 #include "state/printed_line.h"
 
 namespace ondrel {
@@ -303,7 +304,12 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
 
     const int points = s.pointCount;
     const int partials = s.partialCount;
-    if (s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV) {
+    if (s.writtenMechanismOn && (s.methodCode == kMethodCA || s.methodCode == kMethodSWV))
+        return refuse("Written mechanism: runs with LSV only so far; choose LSV, or a built-in mechanism for "
+                      "CA and SWV.");
+    if (s.methodCode == kMethodLSV && s.writtenMechanismOn) {
+        if (auto refusal = simulateWrittenMechanism(s, lines, program ? &*program : nullptr)) return refusal;
+    } else if (s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV) {
         if (s.methodCode != kMethodLSV) {
             // The checks of the mechanism's parameters, on a sweep whose time step is the
             // shortest interval between samples.
@@ -394,6 +400,9 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
             simulateLinearSweep(s);
         }
     } else {
+        if (s.writtenMechanismOn)
+            return refuse("Written mechanism: runs with LSV only; choose LSV, or a built-in mechanism for DPV, "
+                          "NPV and PDNPV.");
         s.engineUsed = 0;
         double minE = s.X(1);
         double maxE = s.X(1);
@@ -519,7 +528,8 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
     const CurrentBound bound = physicalCurrentBound(s);
     // With Ru the drop over it may be what limits the current.
     const bool ohmicLimit = bound.ohmic < bound.faradaic + bound.charging;
-    if (const double largest = largestMagnitude(s, total); largest > bound.limit)
+    // The bound comes from the built-in mechanism's parameters; a written one is not held to it.
+    if (const double largest = largestMagnitude(s, total); largest > bound.limit && !s.writtenMechanismOn)
         return refuse((ohmicLimit ? "Ru (\xCE\xA9), " : "") + boundFields(s) +
                       ": the simulated current reaches " + formatBrief(largest) +
                       " A, more than ten times the largest current these parameters allow (" +
@@ -553,7 +563,7 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
 
     if (!finiteTotal(total))
         return refuse("Noise (%): the noise added to these currents lies beyond the range of a number.");
-    if (const double largest = largestMagnitude(s, total); largest > bound.limit)
+    if (const double largest = largestMagnitude(s, total); largest > bound.limit && !s.writtenMechanismOn)
         return refuse("Noise (%): with the noise the current reaches " + formatBrief(largest) +
                       " A, more than ten times the largest current these parameters allow (" +
                       formatBrief(bound.limit / 10.0) + " A); choose a smaller noise level.");

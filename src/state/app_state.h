@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "state/reaction_scheme.h"
 #include "state/real.h"
 
 namespace ondrel {
@@ -166,6 +167,10 @@ struct RunParameters {
     Int16 homogeneousCount = 0;
     Int16 partialCount = 0;
     Int16 engineChoice = kEngineAutomatic;  // the LSV engine asked for
+    // A written mechanism, run on the implicit engine in place of the built-in one while
+    // writtenMechanismOn is set.
+    ReactionScheme writtenMechanism;
+    bool writtenMechanismOn = false;
 
     // Derived by each run.
     Int16 engineUsed = 0;  // the LSV engine that computed the last run, 0 for a pulse run

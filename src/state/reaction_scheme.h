@@ -51,11 +51,22 @@ struct SchemeStep {
     double kf = 0.0;
     double kb = 0.0;
     bool reversible = true;  // written `=`; `->` is forward only
+    // A reversible step given by its equilibrium constant K = kf/kb (units of kf over those of
+    // kb) keeps K when kf changes: kb = kf/K. Given by kb, it keeps kb.
+    double K = 1e3;
+    bool byK = true;
+    // The constant that closes a cycle (E0 of an electron transfer, K or kb of a reversible
+    // chemical step) was typed by the user rather than left at its default: a cycle that would
+    // derive it refuses a typed value that contradicts the others.
+    bool constantTyped = false;
 };
 
 struct ReactionScheme {
     std::vector<SchemeSpecies> species;
     std::vector<SchemeStep> steps;
+    // The chemical steps brought to equilibrium in the bulk before the run, the totals kept;
+    // off, the bulk stays as typed and reacts during the run.
+    bool equilibrate = true;
 };
 
 }  // namespace ondrel

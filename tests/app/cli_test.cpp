@@ -86,7 +86,7 @@ TEST(Cli, EveryHelpExampleRuns) {
         ++examples;
     }
     std::filesystem::current_path(home);
-    EXPECT_EQ(examples, 34);
+    EXPECT_EQ(examples, 38);
 }
 
 TEST(Cli, BadUsageRunsNothing) {

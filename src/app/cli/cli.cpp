@@ -14,6 +14,8 @@
 #include "app/version.h"
 #include "display/plot_options.h"
 #include "display/plot_scene.h"
+#include "files/mechanism_file.h"
+#include "params/mechanism_text.h"
 #include "state/printed_line.h"
 #include "state/shown_text.h"
 
@@ -420,7 +422,59 @@ const Choice<bool> kOnOff[] = {{"on", true}, {"off", false}};
 void setScan(CliDialogs& d, ScanKind v) { d.exp.scan = v; }
 void setElectrode(CliDialogs& d, Electrode v) { d.exp.electrode = v; }
 void setTechnique(CliDialogs& d, Technique v) { d.mech.technique = v; }
-void setLsvMechanism(CliDialogs& d, int v) { d.mech.lsvMechanism = v; }
+void setLsvMechanism(CliDialogs& d, int v) {
+    d.mech.lsvMechanism = v;
+    d.mech.written = false;
+}
+void setEquilibrate(CliDialogs& d, bool v) { d.mech.equilibrate = v; }
+
+// mechanism-text=STEPS: a written mechanism in place of the twelve; a text that does not read is
+// bad usage.
+Parsed mechanismTextCommand(std::string_view value) {
+    ReactionScheme scheme;
+    if (auto refusal = readMechanismText(value, scheme)) return bad(refusal->message);
+    return Parsed{[text = std::string(value)](Session& s) {
+                      s.dialogs.mech.written = true;
+                      s.dialogs.mech.mechanismText = text;
+                      return true;
+                  },
+                  {}};
+}
+
+// NAME=VALUE for a parameter of the written mechanism (D.A, kf.2, ...): typed into its table.
+Parsed schemeValue(const std::string& name, std::string_view value) {
+    return Parsed{[name, v = std::string(value)](Session& s) {
+                      auto& values = s.dialogs.mech.mechanismValues;
+                      std::erase_if(values, [&](const auto& typed) { return typed.first == name; });
+                      values.emplace_back(name, v);
+                      return true;
+                  },
+                  {}};
+}
+
+Parsed mechanismFileCommand(std::string_view value) {
+    if (value.empty()) return bad("a file name is needed after \"=\"");
+    return Parsed{[path = std::string(value)](Session& s) {
+                      if (auto refusal = openMechanismFile(path, s.dialogs.mech)) {
+                          s.messages.show(refusal->message, platform::MessageIcon::Warning);
+                          return false;
+                      }
+                      return true;
+                  },
+                  {}};
+}
+
+Parsed saveMechanismCommand(std::string_view value) {
+    if (value.empty()) return bad("a file name is needed after \"=\"");
+    return Parsed{[path = std::string(value)](Session& s) {
+                      if (auto refusal = saveMechanismFile(s.dialogs.mech, path)) {
+                          s.messages.show(refusal->message, platform::MessageIcon::Warning);
+                          return false;
+                      }
+                      return true;
+                  },
+                  {}};
+}
 void setPulseMechanism(CliDialogs& d, int v) { d.mech.pulseMechanism = v; }
 void setEngine(CliDialogs& d, LsvEngine v) { d.mech.engine = v; }
 void setOverlap(CliDialogs& d, bool v) { d.opt.overlap = v; }
@@ -444,6 +498,18 @@ const std::vector<CommandSpec>& commandTable() {
          oneOf(kTechniques, setTechnique)},
         {"mechanism", "1..12", "mechanism=3 simulate", "LSV mechanism, in the Mechanism dialog's order",
          numberFrom(1, 12, setLsvMechanism)},
+        {"mechanism-text", "STEPS", "mechanism-text=A+e=B;B+Z->A+Y kf.2=1e3 C.Z=0.1 simulate",
+         "a written mechanism in place of mechanism=N (LSV, implicit engine): steps separated by ;\n"
+         "      such as A + e = B, A + 2e = B, B = C, B -> C, 2B -> C, B + Z -> A + Y. Its parameters,\n"
+         "      typed as NAME=VALUE: D.X (cm\xC2\xB2/s, 1e-5) and C.X (M; 1e-3 for the first species, else\n"
+         "      0) of species X; E0.k (V, 0), ks.k (cm/s, 1e4), alpha.k (0.5) of electron transfer k;\n"
+         "      kf.k (1/s or 1/(M\xC2\xB7s), 0) and K.k (1e3) or kb.k of chemical step k, steps counted from\n"
+         "      1 in written order. Rate of a step: kf\xC2\xB7\xCE\xA0[reactants] - kb\xC2\xB7\xCE\xA0[products]",
+         mechanismTextCommand},
+        {"equilibrate", "on|off", "mechanism-text=A=B;B+e=C kf.1=10 K.1=3 equilibrate=off simulate",
+         "bring the written mechanism's chemical steps to equilibrium in the bulk first (on until\n"
+         "      given), or keep the bulk as typed",
+         oneOf(kOnOff, setEquilibrate)},
         {"pulse-mechanism", "1..3", "technique=NPV pulse-mechanism=2 simulate",
          "pulse mechanism: 1 to 3 independent couples", numberFrom(1, 3, setPulseMechanism)},
         {"engine", "auto|explicit|implicit", "mechanism=8 kf1=1e5 engine=implicit simulate",
@@ -533,6 +599,13 @@ const std::vector<CommandSpec>& commandTable() {
          "      at 0 start from 100 \xCE\xA9 and 2e-5 F/cm\xC2\xB2; each iteration's cost (half the sum of\n"
          "      squared residuals in units of the largest measured current) and time go to standard error",
          fitCommand},
+        {"save-mechanism", "FILE", "mechanism-text=A+e=B;B->C kf.2=10 save-mechanism=ec.txt",
+         "the written mechanism's steps and every parameter as a text file",
+         saveMechanismCommand},
+        {"mechanism-file", "FILE", "mechanism-file=ec.txt simulate",
+         "a written mechanism from a file of \"step A + e = B\" lines, then\n"
+         "      NAME = VALUE lines and equilibrate = on|off ('#' starts a comment)",
+         mechanismFileCommand},
     };
     return table;
 }
@@ -650,6 +723,7 @@ Parsed parseArgument(const std::string& arg, bool pictures) {
                 quotedText(arg) + ": " + parsed.error + " (" + name + "=" + std::string(spec.value) + ")";
         return parsed;
     }
+    if (hasValue && isSchemeParameterName(name)) return schemeValue(name, value);
     if (hasValue)
         for (const auto& field : experimentalFields())
             if (field.name == name)

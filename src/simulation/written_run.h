@@ -1,0 +1,22 @@
+// The currents of a linear sweep from a written mechanism, for the run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "state/app_state.h"
+#include "state/refusal.h"
+
+namespace ondrel {
+
+// With the run's axis, FoverRT and scanSign set (and `program`, where the run has one, a scan
+// through vertices whose knots are the axis; else the sweep of the axis): checks the written mechanism's values, closes
+// its cycles, equilibrates its bulk (unless switched off), and writes the implicit engine's
+// currents into I(i, 1) for every point. `lines` receives the Result lines: the engine, each
+// derived constant, the equilibrated bulk where it differs from the typed one. Refused, nothing
+// written, for values no run can take or a grid no run can hold.
+struct PotentialProgram;
+Verdict simulateWrittenMechanism(AppState& state, std::vector<std::string>& lines,
+                                 const PotentialProgram* program = nullptr);
+
+}  // namespace ondrel
