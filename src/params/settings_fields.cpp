@@ -1,6 +1,8 @@
 // The tables of the Experimental and Mechanism dialogs' fields.
 #include "params/settings_fields.h"
 
+#include <algorithm>
+
 #include "state/shown_text.h"
 
 namespace ondrel {
@@ -53,6 +55,13 @@ const std::vector<NamedField<ExperimentalSettings>>& experimentalFields() {
                                               {{"planar", Electrode::Planar},
                                                {"spherical", Electrode::Spherical},
                                                {"cylindrical", Electrode::Cylindrical}}));
+        for (auto&& field : {textField("vertices", &E::vertices), textField("cycles", &E::cycles),
+                             textField("steps", &E::steps), textField("tsample", &E::tsample),
+                             textField("freq", &E::freq)})
+            f.push_back(field);
+        f.push_back(choiceField<E, SwvCurrent>(
+            "swv-current", &E::swvCurrent,
+            {{"net", SwvCurrent::Net}, {"forward", SwvCurrent::Forward}, {"reverse", SwvCurrent::Reverse}}));
         return f;
     }();
     return fields;
@@ -65,13 +74,39 @@ const std::vector<NamedField<MechanismSettings>>& mechanismFields() {
                                   {{"LSV", Technique::LSV},
                                    {"DPV", Technique::DPV},
                                    {"NPV", Technique::NPV},
-                                   {"PDNPV", Technique::PDNPV}}),
+                                   {"PDNPV", Technique::PDNPV},
+                                   {"CA", Technique::CA},
+                                   {"SWV", Technique::SWV}}),
         choiceField<M, int>("mechanism", &M::lsvMechanism, numbers(1, 12)),
         choiceField<M, int>("pulse-mechanism", &M::pulseMechanism, numbers(1, 3)),
         choiceField<M, LsvEngine>("engine", &M::engine,
                                   {{"auto", LsvEngine::Automatic},
                                    {"explicit", LsvEngine::Explicit},
                                    {"implicit", LsvEngine::Implicit}}),
+        choiceField<M, bool>("written-mechanism", &M::written, {{"on", true}, {"off", false}}),
+        textField("mechanism-text", &M::mechanismText),
+        // The values typed for a written mechanism's parameters, a NAME=TEXT line each.
+        NamedField<M>{"mechanism-values",
+                      [](const M& m) {
+                          std::string text;
+                          for (const auto& [name, value] : m.mechanismValues)
+                              text += (text.empty() ? "" : "\n") + name + "=" + value;
+                          return text;
+                      },
+                      [](M& m, const std::string& text) {
+                          m.mechanismValues.clear();
+                          std::size_t from = 0;
+                          while (from < text.size()) {
+                              const std::size_t end = std::min(text.find('\n', from), text.size());
+                              const std::string line = text.substr(from, end - from);
+                              const std::size_t eq = line.find('=');
+                              if (eq == std::string::npos) return false;
+                              m.mechanismValues.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+                              from = end + 1;
+                          }
+                          return true;
+                      }},
+        choiceField<M, bool>("equilibrate", &M::equilibrate, {{"on", true}, {"off", false}}),
     };
     return fields;
 }

@@ -288,6 +288,43 @@ TEST(SessionFile, MalformedFilesAreRefusedByPathAndChangeNothing) {
 }
 
 // A file written before a field was added still reads: the field keeps its default.
+// A scan through vertices of a written mechanism, and the fields of chronoamperometry and the
+// square wave: the dialogs read back as they were, and Simulate under them makes the stored
+// curve again.
+TEST(SessionFile, PotentialProgramsAndWrittenMechanismsTravelWithTheSession) {
+    FakeDesk d;
+    d.dialogs.exp.vertices = "0.4, -0.3, 0.35";
+    d.dialogs.exp.cycles = "1";
+    d.dialogs.exp.steps = "0.5@0.2, -0.2@0.1";
+    d.dialogs.exp.tsample = "0.001";
+    d.dialogs.exp.freq = "40";
+    d.dialogs.exp.swvCurrent = SwvCurrent::Reverse;
+    d.dialogs.mech.written = true;
+    d.dialogs.mech.mechanismText = "A + e = B; B -> C";
+    d.dialogs.mech.mechanismValues = {{"kf.2", "3"}, {"E0.1", "0.05"}};
+    d.dialogs.mech.equilibrate = false;
+    ASSERT_TRUE(simulate(d.desk));
+    const auto text = sessionText(d.state, d.dialogs.exp, d.dialogs.mech, d.dialogs.opt, d.result.lines, "Ondrel test");
+    ASSERT_TRUE(std::holds_alternative<std::string>(text));
+    SessionContents c;
+    ASSERT_FALSE(readInto(std::get<std::string>(text), c));
+    EXPECT_EQ(settingsTexts(c.experimental, c.mechanism), settingsTexts(d.dialogs.exp, d.dialogs.mech));
+    EXPECT_EQ(c.experimental.vertices, "0.4, -0.3, 0.35");
+    EXPECT_EQ(c.experimental.swvCurrent, SwvCurrent::Reverse);
+    EXPECT_EQ(c.mechanism.mechanismValues, d.dialogs.mech.mechanismValues);
+    EXPECT_FALSE(c.mechanism.equilibrate);
+
+    FakeDesk again;
+    again.dialogs.exp = c.experimental;
+    again.dialogs.mech = c.mechanism;
+    ASSERT_TRUE(simulate(again.desk));
+    ASSERT_EQ(again.state.pointCount, d.state.pointCount);
+    for (int i = 1; i <= d.state.pointCount; ++i) {
+        EXPECT_TRUE(sameBits(again.state.X(i, 1), d.state.X(i, 1))) << i;
+        EXPECT_TRUE(sameBits(again.state.Y(i, 1), d.state.Y(i, 1))) << i;
+    }
+}
+
 TEST(SessionFile, AFieldLeftOutKeepsItsDefault) {
     SessionContents c;
     ASSERT_FALSE(readInto(edited([](Json& j) {
