@@ -665,7 +665,7 @@ struct Field {
     std::function<std::string&(ExperimentalSettings&)> text;
 };
 
-const std::vector<Field>& experimentalFields() {
+const std::vector<Field>& typedFields() {
     static const std::vector<Field> fields = [] {
         std::vector<Field> f;
         const std::pair<const char*, std::string ExperimentalSettings::*> scalars[] = {
@@ -725,7 +725,7 @@ Parsed parseArgument(const std::string& arg, bool pictures) {
     }
     if (hasValue && isSchemeParameterName(name)) return schemeValue(name, value);
     if (hasValue)
-        for (const auto& field : experimentalFields())
+        for (const auto& field : typedFields())
             if (field.name == name)
                 return Parsed{[text = field.text, v = std::string(value)](Session& s) {
                                   text(s.dialogs.exp) = v;
@@ -754,7 +754,7 @@ void printHelp(std::ostream& out, bool pictures) {
            "  NAME=TEXT\n"
            "      NAME is one of:";
     std::size_t column = 21;
-    for (const auto& field : experimentalFields()) {
+    for (const auto& field : typedFields()) {
         if (column + field.name.size() + 1 > 92) {
             out << "\n       ";
             column = 7;
@@ -807,7 +807,7 @@ int carryOut(const std::vector<Action>& actions, Session& session) {
 const std::vector<CliSetting>& cliSettings() {
     static const std::vector<CliSetting> settings = [] {
         std::vector<CliSetting> list;
-        for (const auto& field : experimentalFields()) list.push_back({field.name, "TEXT"});
+        for (const auto& field : typedFields()) list.push_back({field.name, "TEXT"});
         for (const auto& spec : commandTable(false)) {
             if (spec.value.empty()) break;  // the commands follow the settings
             list.push_back({std::string(spec.name), std::string(spec.value)});
