@@ -23,10 +23,10 @@ namespace ondrel {
 namespace {
 
 // After a potential step the current falls as 1/√t from an infinite start. The steps follow it:
-// a first backward-Euler step of a thousandth of the run's time step, then variable-step BDF2
-// with steps that grow at most 1.5-fold from one to the next and stay below a share of the time
-// since the jump, until they reach the run's own.
-constexpr double kJumpFirstPart = 1e-3;
+// a first backward-Euler step of a part of the run's time step that the program gives (a
+// thousandth unless it says otherwise), then variable-step BDF2 with steps that grow at most
+// 1.5-fold from one to the next and stay below a share of the time since the jump, until they
+// reach the run's own.
 constexpr double kJumpGrowth = 1.5;
 constexpr double kJumpShare = 0.05;
 
@@ -206,7 +206,7 @@ Layout layout(const RunParameters& s, const PotentialProgram& program, const Dem
     bool jumps = program.startsWithStep;
     for (std::size_t i = 1; i < program.time.size() && !jumps; ++i)
         jumps = program.time[i] == program.time[i - 1] && program.potential[i] != program.potential[i - 1];
-    if (jumps) shortest = std::min(shortest, std::sqrt(Dmin * g.tau * kJumpFirstPart));
+    if (jumps) shortest = std::min(shortest, std::sqrt(Dmin * g.tau * std::min(1.0, program.jumpFirstPart)));
 
     g.firstBox = kFirstBoxFraction * shortest * accuracy.firstBoxScale;
     g.growth = std::exp(std::log(kGrowth) * accuracy.expansionScale);
@@ -398,9 +398,17 @@ constexpr Grouping groupsOf(const Scheme& scheme) {
 }
 
 // The eliminations a run keeps: those of its own time step, whole or in the parts of a start,
-// Newton's, and one for steps of any other length (after a jump, at the end of a sweep that
-// stops between its steps).
+// Newton's, and those for steps of any other length (after a jump, at the end of a sweep that
+// stops between its steps), kept by their leading coefficient: the steps after each jump of a
+// pulse train or a square wave repeat the same lengths, and find them eliminated already.
 enum Discretisation { kEuler = 0, kBdf2 = 1, kNewton = 2, kEulerStart = 3, kBdf2Start = 4, kOther = 5 };
+
+// The eliminations of other step lengths a run keeps, at most, and in at most this many bytes.
+constexpr std::size_t kMaxKeptEliminations = 4096;
+constexpr double kKeptEliminationBytes = 32e6;
+// Two leading coefficients this close (relative) share an elimination: the lengths of the steps
+// of two transients differ by rounding alone.
+constexpr double kSameRate = 1e-10;
 
 // The first two time steps, where the solution may still carry the jump from the uniform start,
 // are each taken as this many backward-Euler steps (more, and more steps, with a resistance).
@@ -464,7 +472,8 @@ struct Chain {
     std::vector<V> old, now, next, rhs, guess;
     std::vector<V> mark;      // the start of a time step taken in parts
     std::vector<M> jacobian;  // of the chemistry at each point
-    std::array<Elimination, 6> elimination;
+    std::array<Elimination, 5> elimination;  // by Discretisation, kOther apart
+    std::vector<Elimination> others;         // of other step lengths; the first one not kept
 
     template <typename Full>
     M block(const Full& K) const {
@@ -583,6 +592,10 @@ public:
         each([&](auto& ch) {
             if (ch.linear) std::fill(ch.jacobian.begin(), ch.jacobian.end(), ch.block(K));
         });
+        double entryBytes = 0.0;
+        each([&](auto& ch) { entryBytes += 3.0 * (N_ + 1.0) * ch.size() * ch.size() * sizeof(double); });
+        keepable_ = static_cast<std::size_t>(std::clamp(kKeptEliminationBytes / std::max(entryBytes, 1.0), 0.0,
+                                                        static_cast<double>(kMaxKeptEliminations)));
         eliminate(1.0 / run.tau, kEuler);
         eliminate(1.5 / run.tau, kBdf2);
         eliminate(startDivision_ / run.tau, kEulerStart);
@@ -651,7 +664,7 @@ public:
                 while (elapsed < duration) {
                     const double remaining = duration - elapsed;
                     double length = lastStep == 0.0
-                                   ? kJumpFirstPart * run_.tau
+                                   ? std::min(1.0, program.jumpFirstPart) * run_.tau
                                    : std::min({run_.tau, kJumpGrowth * lastStep, std::max(lastStep, kJumpShare * sinceJump)});
                     if (length >= remaining || remaining - length < 0.3 * length) length = remaining;
                     const Timing timed = lastStep == 0.0 ? otherTiming(length, 0.0) : otherTiming(length, length / lastStep);
@@ -770,7 +783,7 @@ private:
         t.which = kOther;
         const double rate = t.a0 * t.invTau;
         if (rate != otherRate_) {
-            eliminate(rate, kOther);
+            useOther(rate);
             otherRate_ = rate;
         }
         return t;
@@ -951,12 +964,40 @@ private:
         for (auto* v : {&ch.old, &ch.now, &ch.next, &ch.rhs, &ch.guess, &ch.mark})
             v->assign(size, zeros<typename C::V>(g));
         ch.jacobian.assign(size, zeros<typename C::M>(g, g));
-        for (auto& e : ch.elimination) {
-            e.P.assign(size, zeros<typename C::M>(g, g));
-            e.W.assign(size, zeros<typename C::M>(g, g));
-            e.F.assign(size, zeros<typename C::M>(g, g));
-            e.Q = zeros<typename C::M>(g, g);
+        for (auto& e : ch.elimination) sizeElimination(e, g);
+        ch.others.resize(1);
+        sizeElimination(ch.others[0], g);
+    }
+
+    template <typename E>
+    void sizeElimination(E& e, int g) {
+        using M = std::decay_t<decltype(e.Q)>;
+        const auto size = static_cast<std::size_t>(N_) + 1;
+        e.P.assign(size, zeros<M>(g, g));
+        e.W.assign(size, zeros<M>(g, g));
+        e.F.assign(size, zeros<M>(g, g));
+        e.Q = zeros<M>(g, g);
+    }
+
+    // Points kOther at the elimination of the leading coefficient `rate`: one kept from before,
+    // else a new one, kept while there is room, else made in the slot that is not kept.
+    void useOther(double rate) {
+        const auto near = std::lower_bound(keptRates_.begin(), keptRates_.end(), rate * (1.0 - kSameRate),
+                                           [](const auto& kept, double r) { return kept.first < r; });
+        if (near != keptRates_.end() && near->first <= rate * (1.0 + kSameRate)) {
+            otherSlot_ = near->second;
+            return;
         }
+        otherSlot_ = 0;
+        if (keptRates_.size() < keepable_) {
+            each([&](auto& ch) {
+                ch.others.emplace_back();
+                sizeElimination(ch.others.back(), ch.size());
+                otherSlot_ = ch.others.size() - 1;
+            });
+            keptRates_.insert(near, {rate, otherSlot_});
+        }
+        eliminate(rate, kOther);
     }
 
     // Net rates of the homogeneous reactions at one point and their derivatives.
@@ -1034,7 +1075,7 @@ private:
         each([&](auto& ch) {
             using C = std::decay_t<decltype(ch)>;
             if (ch.linear == (which == kNewton)) return;
-            auto& e = ch.elimination[which];
+            auto& e = which == kOther ? ch.others[otherSlot_] : ch.elimination[which];
             for (int i = N_; i >= 0; --i) {
                 const auto k = static_cast<std::size_t>(i);
                 const double V = run_.volume[k];
@@ -1059,7 +1100,8 @@ private:
     // iteration, where its right-hand side is the history's alone.
     template <typename C>
     const typename C::Elimination& eliminated(const C& ch, Discretisation which) const {
-        return ch.elimination[which == kNewton && ch.linear ? newtonBase_ : which];
+        const Discretisation d = which == kNewton && ch.linear ? newtonBase_ : which;
+        return d == kOther ? ch.others[otherSlot_] : ch.elimination[d];
     }
 
     template <typename C>
@@ -1225,6 +1267,9 @@ private:
     bool partsInBdf2_ = false;            // the fine steps BDF2 after the first
     Discretisation newtonBase_ = kEuler;  // the time discretisation of the Newton iterations under way
     double otherRate_ = 0.0;              // the leading coefficient whose elimination kOther holds
+    std::size_t otherSlot_ = 0;           // where in each chain's others it lies
+    std::vector<std::pair<double, std::size_t>> keptRates_;  // leading coefficient, slot; sorted
+    std::size_t keepable_ = 0;            // slots of others the run may fill
     double electrodeNow_ = 0.0;  // V, the electrode's own potential at the current time level
     double electrodeOld_ = 0.0;  // and one level before
     double lastTotal_ = 0.0;

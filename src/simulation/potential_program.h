@@ -22,6 +22,11 @@ struct PotentialProgram {
     // The potential is applied at time 0 to a solution at rest in its bulk state, as a step
     // rather than the start of a sweep: the first interval starts with fine steps as after a jump.
     bool startsWithStep = false;
+    // The first time step after each jump, as a share of the run's own (at most 1): fine where
+    // the current is sampled soon after the jumps; a program sampled only long after them may
+    // take whole steps from the start, the first backward Euler, which damps what the jump leaves
+    // within a few steps.
+    double jumpFirstPart = 1e-3;
 };
 
 }  // namespace ondrel

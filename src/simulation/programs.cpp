@@ -124,6 +124,7 @@ std::variant<SampledProgram, Refusal> squareWaveProgram(const RunParameters& s) 
     p.startsWithStep = true;
     p.potentialStep = 0.0;
     p.sampleInterval = half / kSquareWaveStepsPerHalf;
+    p.jumpFirstPart = 1.0;
     const auto count = static_cast<long long>(levels);
     double t = 0.0;
     for (long long k = 0; k < count; ++k) {

@@ -32,8 +32,10 @@ std::variant<SampledProgram, Refusal> stepProgram(const RunParameters& params);
 // Square-wave voltammetry (Osteryoung): staircase levels E_k from E start towards E end in steps
 // of E step; in each period 1/freq a forward half at E_k + Esw and a reverse half at E_k − Esw,
 // Esw the pulse amplitude signed in the direction of the staircase, from a solution at rest.
-// The samples are the ends of the halves, forward then reverse for each level.
-inline constexpr int kSquareWaveStepsPerHalf = 20;  // time steps of the engine in half a period
+// The samples are the ends of the halves, forward then reverse for each level. The engine takes
+// whole time steps from each jump on: at the end of a half the current lies within 0.2 % of the
+// net peak of its converged value (0.03 % at 24 steps).
+inline constexpr int kSquareWaveStepsPerHalf = 12;  // time steps of the engine in half a period
 std::variant<SampledProgram, Refusal> squareWaveProgram(const RunParameters& params);
 
 }  // namespace ondrel

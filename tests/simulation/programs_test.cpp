@@ -368,6 +368,44 @@ TEST(SquareWave, ReversibleCoupleFollowsTheSuperpositionOfCottrellCurrents) {
     EXPECT_NEAR(-0.3 + 0.005 * static_cast<double>(at), 0.0, 0.002);
 }
 
+// Half the time step, half the first box and half the growth's logarithm move no current of a
+// square wave by more than 0.2 % of its net peak: the whole steps it takes from each jump on have
+// converged, with a follow-up reaction and a quasi-reversible couple as with a reversible one.
+TEST(SquareWave, HasConverged) {
+    struct Case {
+        int mechanism;
+        const char* ks;
+        const char* kf;
+    };
+    for (const Case& c : {Case{1, "1e4", "0"}, Case{1, "0.01", "0"}, Case{6, "1e4", "20"}}) {
+        ExperimentalSettings d;
+        d.Epulse = "0.025";
+        d.freq = "25";
+        d.ks[1] = c.ks;
+        d.kf[1] = c.kf;
+        MechanismSettings m = swv();
+        m.lsvMechanism = c.mechanism;
+        Runner r;
+        const Verdict v = r.run(d, m);
+        ASSERT_FALSE(v) << v->message;
+        auto built = squareWaveProgram(*r.state);
+        ASSERT_TRUE(std::holds_alternative<SampledProgram>(built));
+        const SampledProgram& sampled = std::get<SampledProgram>(built);
+        const std::vector<double> coarse = simulateProgramImplicit(*r.state, sampled.program);
+        const std::vector<double> fine =
+            simulateProgramImplicit(*r.state, sampled.program, ImplicitAccuracy{2.0, 0.5, 0.5});
+        const auto net = [&](const std::vector<double>& i, std::size_t k) {
+            return i[sampled.samples[2 * k]] - i[sampled.samples[2 * k + 1]];
+        };
+        double peak = 0.0;
+        for (std::size_t k = 0; 2 * k < sampled.samples.size(); ++k) peak = std::max(peak, std::fabs(net(fine, k)));
+        ASSERT_GT(peak, 0.0);
+        for (std::size_t j = 0; j < sampled.samples.size(); ++j)
+            EXPECT_TRUE(Near(coarse[sampled.samples[j]], fine[sampled.samples[j]], 0.0, 0.002 * peak))
+                << "mechanism " << c.mechanism << ", ks " << c.ks << ", sample " << j + 1;
+    }
+}
+
 struct BadSquareWave {
     const char* name;
     const char* Epulse;
