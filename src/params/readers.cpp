@@ -39,7 +39,18 @@ void readTechniqueAndMechanism(const MechanismSettings& dialog, AppState& state)
                 state.homogeneousCount = 0;
             }
         }
+        // The mechanism chosen for LSV, simulated.
+        if (dialog.pulseMechanism == kPulseLsvMechanism) {
+            for (int i = 1; i <= 12; ++i)
+                if (dialog.lsvMechanism == i) state.mechanismIndex = static_cast<Int16>(i);
+            const MechanismRow& row = kLsvMechanisms.at(static_cast<std::size_t>(state.mechanismIndex));
+            state.speciesCount = static_cast<Int16>(row.speciesCount);
+            state.electronTransferCount = static_cast<Int16>(row.electronTransferCount);
+            state.homogeneousCount = static_cast<Int16>(row.homogeneousCount);
+        }
     }
+    state.pulseOnEngine = state.methodCode != kMethodLSV && state.methodCode != kMethodCA &&
+                          state.methodCode != kMethodSWV && dialog.pulseMechanism == kPulseLsvMechanism;
     state.partialCount = state.speciesCount;
     state.engineChoice = dialog.engine == LsvEngine::Explicit   ? kEngineExplicit
                          : dialog.engine == LsvEngine::Implicit ? kEngineImplicit

@@ -57,7 +57,7 @@ enum class LsvEngine { Automatic, Explicit, Implicit };
 struct MechanismSettings {
     Technique technique = Technique::LSV;
     int lsvMechanism = 1;    // mech(1..12)
-    int pulseMechanism = 1;  // mech2(1..3)
+    int pulseMechanism = 1;  // mech2(1..3), or 4: the mechanism chosen for LSV (kPulseLsvMechanism)
     LsvEngine engine = LsvEngine::Automatic;
     // A written mechanism in place of the twelve (LSV only): its steps, the values typed for its
     // parameters (NAME, text) in the order typed, and whether the bulk is first brought to
@@ -93,7 +93,11 @@ inline constexpr std::array<MechanismRow, 13> kLsvMechanisms{{
 }};
 
 // Index 1..3: mechanism k has k independent couples.
-inline constexpr std::array<const char*, 4> kPulseMechanisms{
-    "", "A + ne = X", "A + ne = X, B + ne = Y", "A + ne = X, B + ne = Y, C + ne = Z"};
+// The three independent couples of the closed forms, and the mechanism chosen for LSV, simulated
+// with its kinetics on the implicit engine.
+inline constexpr int kPulseLsvMechanism = 4;
+inline constexpr std::array<const char*, 5> kPulseMechanisms{
+    "", "A + ne = X", "A + ne = X, B + ne = Y", "A + ne = X, B + ne = Y, C + ne = Z",
+    "The mechanism for LSV, simulated"};
 
 }  // namespace ondrel

@@ -78,7 +78,7 @@ const std::vector<NamedField<MechanismSettings>>& mechanismFields() {
                                    {"CA", Technique::CA},
                                    {"SWV", Technique::SWV}}),
         choiceField<M, int>("mechanism", &M::lsvMechanism, numbers(1, 12)),
-        choiceField<M, int>("pulse-mechanism", &M::pulseMechanism, numbers(1, 3)),
+        choiceField<M, int>("pulse-mechanism", &M::pulseMechanism, numbers(1, kPulseLsvMechanism)),
         choiceField<M, LsvEngine>("engine", &M::engine,
                                   {{"auto", LsvEngine::Automatic},
                                    {"explicit", LsvEngine::Explicit},

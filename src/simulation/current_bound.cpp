@@ -48,7 +48,8 @@ CurrentBound physicalCurrentBound(const AppState& s) {
     const double area = std::fabs(s.electrodeArea);
     const double toAmperes = kFaraday * area * 1e-3;  // mol/L to mol/cm³
 
-    const bool engineRun = s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV;
+    const bool engineRun =
+        s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV || s.pulseOnEngine;
     if (!engineRun) {
         // Species k reacts only by reaction k, at a planar electrode.
         for (int k = 1; k <= s.partialCount && k <= kMaxSpecies; ++k) {

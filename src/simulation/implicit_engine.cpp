@@ -628,7 +628,17 @@ public:
         double lastStep = 0.0;   // s, the length of the latest step of the transient
         double spacing = run_.tau;  // the length of the step between the levels old and now
         const double h = program.potentialStep;
+        std::size_t renewal = 0;  // the next of the program's renewals
         for (std::size_t p = 0; p + 1 < knots; ++p) {
+            while (renewal < program.renewals.size() && program.renewals[renewal] < p) ++renewal;
+            if (renewal < program.renewals.size() && program.renewals[renewal] == p) {
+                each([&](auto& ch) {
+                    std::fill(ch.now.begin(), ch.now.end(), ch.part(bulk));
+                    std::fill(ch.old.begin(), ch.old.end(), ch.part(bulk));
+                });
+                electrodeNow_ = electrodeOld_ = X[p];
+                jumped = true;
+            }
             const double from = X[p];
             const double to = X[p + 1];
             const double duration = t[p + 1] - t[p];

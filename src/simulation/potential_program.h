@@ -18,7 +18,8 @@ struct PotentialProgram {
     // What the engine fits its time steps and grid to.
     double sampleInterval = 0.0;  // s, the time between two knots of a sweep or of a sampled hold
     double potentialStep = 0.0;   // V, the change of the potential between two knots of a sweep; 0 without one
-    double duration = 0.0;        // s, the time the grid must cover; at least the program's own
+    double duration = 0.0;        // s, the time the grid must cover; at least the program's own,
+                                  // or with renewals the longest time between two
     // The potential is applied at time 0 to a solution at rest in its bulk state, as a step
     // rather than the start of a sweep: the first interval starts with fine steps as after a jump.
     bool startsWithStep = false;
@@ -27,6 +28,10 @@ struct PotentialProgram {
     // take whole steps from the start, the first backward Euler, which damps what the jump leaves
     // within a few steps.
     double jumpFirstPart = 1e-3;
+    // Knots (increasing) where the electrode is renewed, as a new mercury drop is: the solution
+    // is again at rest in its bulk state, and the potential of the knot is applied to it as a
+    // jump. The knot's current is that of the interval before it.
+    std::vector<std::size_t> renewals;
 };
 
 }  // namespace ondrel

@@ -142,4 +142,31 @@ std::variant<SampledProgram, Refusal> squareWaveProgram(const RunParameters& s) 
     return out;
 }
 
+SampledProgram pulseProgram(const RunParameters& s, const std::vector<double>& axis) {
+    SampledProgram out;
+    PotentialProgram& p = out.program;
+    p.startsWithStep = true;
+    p.jumpFirstPart = 1.0;  // sampled only at the end of each pulse, as a square wave
+    p.sampleInterval = s.pulseTime / kPulseSteps;
+    p.duration = s.pulseTime;
+    const bool second = s.methodCode == kMethodDPV || s.methodCode == kMethodPDNPV;
+    const double tp = s.pulseTime;
+    const double late = s.methodCode == kMethodDPV ? tp * s.dropTime / (s.dropTime + tp) : tp;
+    double t = 0.0;
+    const auto pulse = [&](double E, double length) {
+        p.renewals.push_back(p.time.size());
+        p.time.push_back(t);
+        p.potential.push_back(E);
+        t += length;
+        out.samples.push_back(p.time.size());
+        p.time.push_back(t);
+        p.potential.push_back(E);
+    };
+    for (const double E : axis) {
+        pulse(E, s.pulseTime);
+        if (second) pulse(E + s.pulseAmplitude, late);
+    }
+    return out;
+}
+
 }  // namespace ondrel

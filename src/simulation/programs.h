@@ -38,4 +38,11 @@ std::variant<SampledProgram, Refusal> stepProgram(const RunParameters& params);
 inline constexpr int kSquareWaveStepsPerHalf = 12;  // time steps of the engine in half a period
 std::variant<SampledProgram, Refusal> squareWaveProgram(const RunParameters& params);
 
+// The pulse techniques, each pulse on a renewed electrode from a solution at rest, as the
+// closed forms take them: for every potential E of `axis` a pulse to E sampled tp after it
+// begins (NPV), then for DPV a pulse to E + E pulse sampled at tp·td/(td + tp), for PDNPV one
+// sampled at tp. The samples are the ends of the pulses, in that order.
+inline constexpr int kPulseSteps = 24;  // time steps of the engine in a pulse of length tp
+SampledProgram pulseProgram(const RunParameters& params, const std::vector<double>& axis);
+
 }  // namespace ondrel

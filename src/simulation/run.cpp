@@ -100,7 +100,8 @@ Verdict checkMagnitudes(const AppState& s) {
     for (int k = 1; k <= s.speciesCount && k <= kMaxSpecies; ++k)
         if (s.conc[static_cast<std::size_t>(k)] < 0.0)
             return refuse(std::string("C (M) of species ") + kSpeciesNames[k] + ": must not be negative.");
-    if (s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV) {
+    const bool engineOnly = s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV;
+    if (engineOnly || s.pulseOnEngine) {
         // A negative rate constant runs the reaction backwards at a negative rate.
         for (int r = 1; r <= s.homogeneousCount; ++r) {
             const auto i = static_cast<std::size_t>(r);
@@ -109,7 +110,7 @@ Verdict checkMagnitudes(const AppState& s) {
             if (s.kb[i] < 0.0)
                 return refuse("Keq of homogeneous reaction " + std::to_string(r) + ": must not be negative.");
         }
-        return std::nullopt;
+        if (engineOnly) return std::nullopt;
     }
     if (!(s.pulseTime > 0.0))
         return refuse("tp (s): must be greater than 0; the current is sampled tp after the pulse begins.");
@@ -304,19 +305,39 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
 
     const int points = s.pointCount;
     const int partials = s.partialCount;
+    if (s.writtenMechanismOn && s.pulseOnEngine)
+        return refuse("Written mechanism: runs with LSV only; choose LSV, or a built-in mechanism for DPV, "
+                      "NPV and PDNPV.");
+    // The pulse techniques simulating the mechanism for LSV: every pulse of the axis in one program.
+    if (s.pulseOnEngine) {
+        if (s.scanCycles == 1.0)
+            return refuse("Cyclic: the pulse techniques simulate the mechanism for LSV over a single sweep; "
+                          "choose Single, or one of the couples A + ne = X in the Mechanism dialog.");
+        if (s.resistance > 0.0)
+            return refuse("Ru (\xCE\xA9): the pulse techniques do not take an uncompensated resistance; set "
+                          "Ru (\xCE\xA9) to 0 for DPV, NPV and PDNPV.");
+        std::vector<double> axis;
+        for (int i = 1; i <= points; ++i) axis.push_back(s.X(i));
+        SampledProgram sampled = pulseProgram(s, axis);
+        program = std::move(sampled.program);
+        samples = std::move(sampled.samples);
+    }
     if (s.writtenMechanismOn && (s.methodCode == kMethodCA || s.methodCode == kMethodSWV))
         return refuse("Written mechanism: runs with LSV only so far; choose LSV, or a built-in mechanism for "
                       "CA and SWV.");
     if (s.methodCode == kMethodLSV && s.writtenMechanismOn) {
         if (auto refusal = simulateWrittenMechanism(s, lines, program ? &*program : nullptr)) return refusal;
-    } else if (s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV) {
+    } else if (s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV ||
+               s.pulseOnEngine) {
         if (s.methodCode != kMethodLSV) {
             // The checks of the mechanism's parameters, on a sweep whose time step is the
             // shortest interval between samples.
             if (s.engineChoice == kEngineExplicit)
                 return refuse(std::string("Engine: ") +
-                              (s.methodCode == kMethodCA ? "chronoamperometry" : "square-wave voltammetry") +
-                              " runs on the implicit engine; choose Automatic or Implicit in the Mechanism dialog.");
+                              (s.methodCode == kMethodCA    ? "chronoamperometry runs"
+                               : s.methodCode == kMethodSWV ? "square-wave voltammetry runs"
+                                                            : "the pulse techniques simulate the mechanism for LSV") +
+                              " on the implicit engine; choose Automatic or Implicit in the Mechanism dialog.");
             const RunParameters kept = s;
             s.Estart = 0.0;
             s.Eend = 0.01;
@@ -371,7 +392,16 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
             }
             if (program) {
                 const std::vector<double> currents = simulateProgramImplicit(s, *program);
-                if (s.methodCode == kMethodSWV) {
+                if (s.pulseOnEngine) {
+                    // The closed forms' signs: NPV's current has the sign of the sweep, the
+                    // differences that of the pulse's current minus the base's.
+                    const bool npv = s.methodCode == kMethodNPV;
+                    for (int i = 1; i <= s.pointCount; ++i) {
+                        const auto k = static_cast<std::size_t>(i - 1);
+                        s.I(i, 1) = npv ? s.scanSign * currents[samples[k]]
+                                        : currents[samples[2 * k + 1]] - currents[samples[2 * k]];
+                    }
+                } else if (s.methodCode == kMethodSWV) {
                     for (int i = 1; i <= s.pointCount; ++i) {
                         const double forward = currents[samples[static_cast<std::size_t>(2 * i - 2)]];
                         const double reverse = currents[samples[static_cast<std::size_t>(2 * i - 1)]];
@@ -442,7 +472,8 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
 
     // Total current: the columns this run wrote, in increasing order.
     const int total = s.totalColumn;
-    const bool engineRun = s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV;
+    const bool engineRun =
+        s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV || s.pulseOnEngine;
     const int summed = engineRun ? 1 : partials;
     for (int i = 1; i <= points; ++i) {
         double sum = 0.0;

@@ -167,6 +167,9 @@ struct RunParameters {
     Int16 homogeneousCount = 0;
     Int16 partialCount = 0;
     Int16 engineChoice = kEngineAutomatic;  // the LSV engine asked for
+    // A pulse technique running the LSV mechanism mechanismIndex on the implicit engine, in
+    // place of the independent couples of the closed forms.
+    bool pulseOnEngine = false;
     // A written mechanism, run on the implicit engine in place of the built-in one while
     // writtenMechanismOn is set.
     ReactionScheme writtenMechanism;

@@ -280,6 +280,26 @@ TEST(MechanismDialog, TechniqueButtonsSwitchTheListsWhichKeepTheirSelections) {
     EXPECT_EQ(dialog.settings().pulseMechanism, 3);
 }
 
+// Under a pulse technique the fourth choice simulates the mechanism of the LSV list, which it
+// shows beside the pulse list; the couples hide it again.
+TEST(MechanismDialog, PulsesSimulatingTheLsvMechanismShowBothLists) {
+    qt::MechanismDialog dialog;
+    dialog.show();
+    GuiDesk::click(&dialog, "NPV");
+    GuiDesk::click(&dialog, "mech2_4");
+    EXPECT_TRUE(GuiDesk::control<QWidget>(&dialog, "lsvFrame")->isVisible());
+    EXPECT_TRUE(GuiDesk::control<QWidget>(&dialog, "pulseFrame")->isVisible());
+    EXPECT_EQ(GuiDesk::control<QRadioButton>(&dialog, "mech2_4")->text(),
+              QStringLiteral("The mechanism for LSV, simulated"));
+    GuiDesk::click(&dialog, "mech_8");
+    EXPECT_EQ(dialog.settings().technique, Technique::NPV);
+    EXPECT_EQ(dialog.settings().pulseMechanism, kPulseLsvMechanism);
+    EXPECT_EQ(dialog.settings().lsvMechanism, 8);
+    GuiDesk::click(&dialog, "mech2_2");
+    EXPECT_FALSE(GuiDesk::control<QWidget>(&dialog, "lsvFrame")->isVisible());
+    EXPECT_TRUE(GuiDesk::control<QWidget>(&dialog, "pulseFrame")->isVisible());
+}
+
 TEST(MechanismDialog, OkReadsTheChoiceAndHides) {
     GuiDesk d;
     d.trigger("mnuMechamism");

@@ -51,6 +51,26 @@ TEST(ReadTechniqueAndMechanism, PulseTechniquesKeepTheLsvIndex) {
     }
 }
 
+// The fourth pulse choice simulates the mechanism chosen for LSV, with its counts; the couples
+// of the closed forms do not.
+TEST(ReadTechniqueAndMechanism, PulseTechniquesMaySimulateTheLsvMechanism) {
+    for (const Technique technique : {Technique::NPV, Technique::PDNPV, Technique::DPV}) {
+        AppState s;
+        readTechniqueAndMechanism(MechanismSettings{technique, 12, kPulseLsvMechanism}, s);
+        EXPECT_TRUE(s.pulseOnEngine);
+        EXPECT_EQ(s.mechanismIndex, 12);
+        EXPECT_EQ(s.speciesCount, 4);
+        EXPECT_EQ(s.electronTransferCount, 2);
+        EXPECT_EQ(s.homogeneousCount, 2);
+        EXPECT_EQ(s.partialCount, 4);
+        readTechniqueAndMechanism(MechanismSettings{technique, 12, 1}, s);
+        EXPECT_FALSE(s.pulseOnEngine);
+        EXPECT_EQ(s.speciesCount, 1);
+        readTechniqueAndMechanism(MechanismSettings{Technique::LSV, 12, kPulseLsvMechanism}, s);
+        EXPECT_FALSE(s.pulseOnEngine);
+    }
+}
+
 AppState readDialog(const ExperimentalSettings& dialog) {
     AppState s;
     readTechniqueAndMechanism(MechanismSettings{}, s);

@@ -406,6 +406,122 @@ TEST(SquareWave, HasConverged) {
     }
 }
 
+// --- The pulse techniques on the engine ---------------------------------------------------------
+
+MechanismSettings pulses(Technique technique, int pulseMechanism, int lsvMechanism = 1) {
+    MechanismSettings m = lsv(lsvMechanism);
+    m.technique = technique;
+    m.pulseMechanism = pulseMechanism;
+    return m;
+}
+
+struct PulseAgreement {
+    const char* name;
+    Technique technique;
+    const char* ks;
+};
+
+class PulsesOnTheEngine : public ::testing::TestWithParam<PulseAgreement> {};
+
+// Where both apply, the couple A + ne = X in closed form and the LSV mechanism A + ne = B (no B
+// in the bulk, equal D) simulated pulse by pulse agree within 0.5 % of the largest current at
+// every potential, for a reversible and a quasi-reversible couple.
+TEST_P(PulsesOnTheEngine, AgreeWithTheClosedForm) {
+    ExperimentalSettings d;
+    d.ks[1] = GetParam().ks;
+    Runner closed;
+    const Verdict refusedClosed = closed.run(d, pulses(GetParam().technique, 1));
+    ASSERT_FALSE(refusedClosed) << refusedClosed->message;
+    Runner engine;
+    const Verdict refusedEngine = engine.run(d, pulses(GetParam().technique, kPulseLsvMechanism));
+    ASSERT_FALSE(refusedEngine) << refusedEngine->message;
+    EXPECT_NE(std::find(engine.out.lines.begin(), engine.out.lines.end(), "Engine = implicit"), engine.out.lines.end());
+    EXPECT_EQ(std::find(closed.out.lines.begin(), closed.out.lines.end(), "Engine = implicit"), closed.out.lines.end());
+    const auto expected = closed.currents();
+    const auto simulated = engine.currents();
+    ASSERT_EQ(simulated.size(), expected.size());
+    ASSERT_EQ(engine.potentials(), closed.potentials());
+    double largest = 0.0;
+    for (double i : expected) largest = std::max(largest, std::fabs(i));
+    ASSERT_GT(largest, 0.0);
+    for (std::size_t j = 0; j < expected.size(); ++j)
+        EXPECT_TRUE(Near(simulated[j], expected[j], 0.0, 0.005 * largest)) << "point " << j + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Techniques, PulsesOnTheEngine,
+    ::testing::Values(PulseAgreement{"NpvReversible", Technique::NPV, "1e4"},
+                      PulseAgreement{"NpvQuasiReversible", Technique::NPV, "0.01"},
+                      PulseAgreement{"DpvReversible", Technique::DPV, "1e4"},
+                      PulseAgreement{"DpvQuasiReversible", Technique::DPV, "0.01"},
+                      PulseAgreement{"PdnpvReversible", Technique::PDNPV, "1e4"},
+                      PulseAgreement{"PdnpvQuasiReversible", Technique::PDNPV, "0.01"}),
+    [](const ::testing::TestParamInfo<PulseAgreement>& c) { return std::string(c.param.name); });
+
+// A catalytic mechanism, A + ne = B, B = A at k, under normal pulses: with equal D, A + B stays
+// at its bulk value and Nernst fixes the surface share of B, 1/(1 + exp(−nf(E − E°))); B then
+// diffuses and reacts at k from that fixed surface value, so the current at tp is
+// nFAC√(Dk)·(erf√(ktp) + exp(−ktp)/√(πktp)) times that share (Delahay and Stiehl): beyond the
+// Cottrell plateau, a catalytic plateau that grows as √k.
+TEST(PulsesOnTheEngine, CatalyticPlateauFollowsTheory) {
+    for (const char* kf : {"100", "1000"}) {
+        ExperimentalSettings d;
+        d.kf[1] = kf;
+        d.Keq[1] = "1e12";  // no way back from A to B
+        Runner r;
+        const Verdict v = r.run(d, pulses(Technique::NPV, kPulseLsvMechanism, 8));
+        ASSERT_FALSE(v) << v->message;
+        const double k = std::stod(kf);
+        const double tp = 0.04;
+        const double f = kFaraday / (kGas * 298.14);
+        const double plateau = kFaraday * 1e-6 * std::sqrt(1e-5 * k) *
+                               (std::erf(std::sqrt(k * tp)) + std::exp(-k * tp) / std::sqrt(M_PI * k * tp));
+        const auto x = r.potentials();
+        const auto y = r.currents();
+        for (std::size_t j = 0; j < y.size(); ++j)
+            EXPECT_TRUE(Near(y[j], plateau / (1.0 + std::exp(-f * x[j])), 0.0, 0.005 * plateau))
+                << "kf " << kf << ", E = " << x[j];
+        EXPECT_GT(y.back(), 1.5 * kFaraday * 1e-6 * std::sqrt(1e-5 / (M_PI * tp)));  // beyond Cottrell
+    }
+}
+
+struct BadPulses {
+    const char* name;
+    const char* field;  // of the dialog, set to value
+    const char* value;
+    LsvEngine engine;
+    const char* message;
+};
+
+class PulsesOnTheEngineRefusal : public ::testing::TestWithParam<BadPulses> {};
+
+TEST_P(PulsesOnTheEngineRefusal, NamesTheFieldAndTheReason) {
+    const BadPulses& c = GetParam();
+    ExperimentalSettings d;
+    if (std::string(c.field) == "Ru") d.Ru = c.value;
+    if (std::string(c.field) == "scan") d.scan = ScanKind::Cyclic;
+    MechanismSettings m = pulses(Technique::DPV, kPulseLsvMechanism, 6);
+    m.engine = c.engine;
+    Runner r;
+    const Verdict v = r.run(d, m);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->message, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, PulsesOnTheEngineRefusal,
+    ::testing::Values(
+        BadPulses{"Resistance", "Ru", "100", LsvEngine::Automatic,
+                  "Ru (\xCE\xA9): the pulse techniques do not take an uncompensated resistance; set Ru (\xCE\xA9) to 0 "
+                  "for DPV, NPV and PDNPV."},
+        BadPulses{"CyclicScan", "scan", "", LsvEngine::Automatic,
+                  "Cyclic: the pulse techniques simulate the mechanism for LSV over a single sweep; choose Single, "
+                  "or one of the couples A + ne = X in the Mechanism dialog."},
+        BadPulses{"ExplicitEngine", "", "", LsvEngine::Explicit,
+                  "Engine: the pulse techniques simulate the mechanism for LSV on the implicit engine; choose "
+                  "Automatic or Implicit in the Mechanism dialog."}),
+    [](const ::testing::TestParamInfo<BadPulses>& c) { return std::string(c.param.name); });
+
 struct BadSquareWave {
     const char* name;
     const char* Epulse;

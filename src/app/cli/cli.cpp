@@ -510,8 +510,10 @@ const std::vector<CommandSpec>& commandTable() {
          "bring the written mechanism's chemical steps to equilibrium in the bulk first (on until\n"
          "      given), or keep the bulk as typed",
          oneOf(kOnOff, setEquilibrate)},
-        {"pulse-mechanism", "1..3", "technique=NPV pulse-mechanism=2 simulate",
-         "pulse mechanism: 1 to 3 independent couples", numberFrom(1, 3, setPulseMechanism)},
+        {"pulse-mechanism", "1..4", "technique=NPV pulse-mechanism=4 mechanism=6 kf1=100 simulate",
+         "pulse mechanism: 1 to 3 independent couples in closed form, or 4: the mechanism=N of\n"
+         "      LSV with its kinetics, simulated on the implicit engine (a single sweep, Ru = 0)",
+         numberFrom(1, kPulseLsvMechanism, setPulseMechanism)},
         {"engine", "auto|explicit|implicit", "mechanism=8 kf1=1e5 engine=implicit simulate",
          "LSV engine (Mechanism dialog): auto runs the fast explicit one where it is accurate to "
          "0.5 %, the implicit one elsewhere",

@@ -49,12 +49,14 @@ MechanismDialog::MechanismDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) 
     pulseFrame_->setObjectName(QStringLiteral("pulseFrame"));
     auto* pulseLayout = new QVBoxLayout(pulseFrame_);
     auto* pulseGroup = new QButtonGroup(this);
-    for (int k = 1; k <= 3; ++k) {
+    for (int k = 1; k <= kPulseLsvMechanism; ++k) {
+        if (k == kPulseLsvMechanism) pulseLayout->addSpacing(10);
         auto* button = new QRadioButton(QString::fromLatin1(kPulseMechanisms[static_cast<std::size_t>(k)]));
         button->setObjectName(QStringLiteral("mech2_%1").arg(k));
         pulseGroup->addButton(button);
         pulseLayout->addWidget(button);
         mech2_[static_cast<std::size_t>(k)] = button;
+        connect(button, &QRadioButton::clicked, this, &MechanismDialog::showMechanismFrame);
     }
 
     // Where the pulse list stands for the pulse techniques, LSV offers its engine.
@@ -76,9 +78,9 @@ MechanismDialog::MechanismDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) 
     connect(ok, &QPushButton::clicked, this, &MechanismDialog::okPressed);
 
     // Left: Voltammetry, the pulse frame (or LSV's engine) below it, OK in the lower left corner; right: the
-    // LSV list over the full height. Only one of the two lists is ever shown, so the pulse
-    // list may reach under the place of the LSV list; both keep their places when hidden,
-    // and the dialog keeps one size whatever the technique.
+    // LSV list over the full height, shown beside the pulse list when the pulses simulate its
+    // mechanism. Both keep their places when hidden, and the dialog keeps one size whatever
+    // the technique.
     for (QWidget* frame : {static_cast<QWidget*>(lsvFrame_), static_cast<QWidget*>(pulseFrame_),
                            static_cast<QWidget*>(engineFrame_)}) {
         QSizePolicy policy = frame->sizePolicy();
@@ -88,7 +90,7 @@ MechanismDialog::MechanismDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) 
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     grid->addWidget(voltammetry, 0, 0, Qt::AlignTop);
-    grid->addWidget(pulseFrame_, 1, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(pulseFrame_, 1, 0, Qt::AlignLeft | Qt::AlignTop);
     grid->addWidget(engineFrame_, 1, 0, Qt::AlignLeft | Qt::AlignTop);
     grid->addWidget(ok, 2, 0, Qt::AlignLeft | Qt::AlignBottom);
     grid->addWidget(lsvFrame_, 0, 1, 3, 1);
@@ -109,7 +111,7 @@ MechanismSettings MechanismDialog::settings() const {
                                                 : Technique::SWV;
     for (int i = 1; i <= 12; ++i)
         if (mech_[static_cast<std::size_t>(i)]->isChecked()) s.lsvMechanism = i;
-    for (int k = 1; k <= 3; ++k)
+    for (int k = 1; k <= kPulseLsvMechanism; ++k)
         if (mech2_[static_cast<std::size_t>(k)]->isChecked()) s.pulseMechanism = k;
     s.engine = engines_[1]->isChecked()   ? LsvEngine::Explicit
                : engines_[2]->isChecked() ? LsvEngine::Implicit
@@ -125,12 +127,14 @@ void MechanismDialog::setSettings(const MechanismSettings& s) {
     showMechanismFrame();
 }
 
-// LSV, CA and SWV show the LSV list; the pulse techniques share the other. The engine is a choice
-// of LSV's alone: CA and SWV run on the implicit one.
+// LSV, CA and SWV show the LSV list; the pulse techniques share the other, and show the LSV list
+// beside it when they simulate the mechanism chosen there. The engine is a choice of LSV's
+// alone: CA, SWV and the simulated pulses run on the implicit one.
 void MechanismDialog::showMechanismFrame() {
     const bool lsv = techniques_[0]->isChecked();
     const bool engine = techniques_[4]->isChecked() || techniques_[5]->isChecked();
-    lsvFrame_->setVisible(lsv || engine);
+    const bool simulatedPulses = mech2_[static_cast<std::size_t>(kPulseLsvMechanism)]->isChecked();
+    lsvFrame_->setVisible(lsv || engine || simulatedPulses);
     pulseFrame_->setVisible(!lsv && !engine);
     engineFrame_->setVisible(lsv);
 }

@@ -33,7 +33,7 @@ private:
     QGroupBox* pulseFrame_;
     QGroupBox* engineFrame_;
     std::array<QRadioButton*, 13> mech_{};  // 1..12
-    std::array<QRadioButton*, 4> mech2_{};  // 1..3
+    std::array<QRadioButton*, 5> mech2_{};  // 1..3, and 4: the mechanism for LSV
     std::array<QRadioButton*, 3> engines_{};  // Automatic, Explicit, Implicit
 };
 
