@@ -1,6 +1,6 @@
 // Speed of the potential programs on the implicit engine: square-wave voltammetry of 121 levels
 // at 25 Hz, chronoamperometry of 1000 samples, and a scan through four vertices of 2000 points
-// beside the cyclic run of 2000 points it is measured against.
+// beside the cyclic run of 2000 points it is measured against, and differential pulses simulated.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,9 +16,10 @@ namespace {
 
 // The engine run again on the program a Run > Simulate of `technique` built.
 template <typename Build>
-void programRun(benchmark::State& bench, Technique technique, const BenchEdit& edit, const Build& build) {
+void programRun(benchmark::State& bench, Technique technique, const BenchEdit& edit, const Build& build,
+                int pulseMechanism = 1) {
     AppState state;
-    if (!simulateForBenchmark(bench, state, MechanismSettings{technique, 1, 1}, edit)) return;
+    if (!simulateForBenchmark(bench, state, MechanismSettings{technique, 1, pulseMechanism}, edit)) return;
     const PotentialProgram program = build(state);
     for (auto _ : bench) {
         const std::vector<double> currents = simulateProgramImplicit(state, program);
@@ -72,6 +73,16 @@ void BM_Cyclic2000Points(benchmark::State& bench) {
     }, [](const AppState& s) { return sweepProgram(s); });
 }
 BENCHMARK(BM_Cyclic2000Points)->Unit(benchmark::kMillisecond);
+
+// Differential pulses of 121 potentials simulated on the engine: 242 pulses of 24 steps.
+void BM_DifferentialPulses121Simulated(benchmark::State& bench) {
+    programRun(bench, Technique::DPV, {}, [](const AppState& s) {
+        std::vector<double> axis;
+        for (int i = 1; i <= s.pointCount; ++i) axis.push_back(s.X(i));
+        return pulseProgram(s, axis).program;
+    }, kPulseLsvMechanism);
+}
+BENCHMARK(BM_DifferentialPulses121Simulated)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ondrel
