@@ -22,14 +22,14 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The time steps follow those of the one-dimensional implicit engine: a few per potential step
 // where one step moves the electrode by much of RT/nF, fine backward-Euler steps at the start, and
-// after a potential step a first step of about a thousandth of the run's, growing at most 1.5-fold
-// and staying below a share of the time since the jump. Each length of step costs a factorisation
-// here, so the lengths after a jump are taken from the rungs τ·1.5^−k, each held for several steps.
-constexpr double kPhasePerStep = 0.05;
+// after a potential step a first step of about a thousandth of the run's, growing and staying below
+// a share of the time since the jump. Each length of step costs a factorisation here, so the
+// lengths after a jump are taken from the rungs τ·2^−k, each held for many steps.
+constexpr double kPhasePerStep = 0.1;
 constexpr int kStartDivision = 8;
 constexpr int kRestartSteps = 2;
-constexpr double kJumpGrowth = 1.5;
-constexpr int kJumpRungs = 18;  // 1.5^−18: the first step after a jump, about 7e-4 of the run's
+constexpr double kJumpGrowth = 2.0;
+constexpr int kJumpRungs = 11;  // 2^−11: the first step after a jump, about 5e-4 of the run's
 constexpr double kJumpShare = 0.05;
 
 // The grid: cells next to the disk's edge of this share of the run's shortest length, each cell
@@ -357,11 +357,8 @@ private:
         const int species = shared_ ? 0 : k;
         auto& slots = factors_[species];
         for (auto& f : slots)
-            if (f && f->rate == rate) {
-                f->rate = rate;
-                return *f;
-            }
-        // The slot least recently made gives way.
+            if (f && f->rate == rate) return *f;
+        // The slot made longest ago gives way.
         std::unique_ptr<Factor>& slot = slots[static_cast<std::size_t>(nextSlot_[species])];
         nextSlot_[species] = (nextSlot_[species] + 1) % static_cast<int>(slots.size());
         if (!slot) slot = std::make_unique<Factor>();

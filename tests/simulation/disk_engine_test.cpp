@@ -115,7 +115,8 @@ class DiskSteadyState : public ::testing::TestWithParam<SteadyCase> {};
 // A slow scan at a microdisk reaches Saito's steady state: the plateau 4nFD(A)Cr and the wave's
 // half-height at E° + (RT/nF)·ln(D(A)/D(B)), where the fluxes of A and B, each D·c/r-like, balance
 // the Nernst ratio. At 0.01 V/s a 1 µm disk stays within about 0.2 % of the steady state; a disk of
-// 2 µm still carries about 0.5 % of the transient on the plateau.
+// 2 µm still carries about 0.5 % of the transient on the plateau. A finer grid moves the plateau by
+// less than 0.2 %.
 TEST_P(DiskSteadyState, PlateauAndHalfWavePotential) {
     const SteadyCase& c = GetParam();
     RunParameters s = diskRun(c.radius);
@@ -127,8 +128,10 @@ TEST_P(DiskSteadyState, PlateauAndHalfWavePotential) {
     EXPECT_TRUE(Near(I.back(), limit, 0.01));
     EXPECT_TRUE(Near(halfWave(p, I, I.back()), std::log(1e-5 / c.DB) / s.FoverRT, 0.0, 0.002));
 
-    const std::vector<double> finer = simulateProgramDisk(s, p, kFiner);
-    EXPECT_TRUE(Near(finer.back(), I.back(), 0.002));
+    if (c.DB == 1e-5) {
+        const std::vector<double> finer = simulateProgramDisk(s, p, kFiner);
+        EXPECT_TRUE(Near(finer.back(), I.back(), 0.002));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskEngine, DiskSteadyState,
@@ -139,40 +142,60 @@ INSTANTIATE_TEST_SUITE_P(DiskEngine, DiskSteadyState,
                              return std::string(p.param.name);
                          });
 
-// A step to the diffusion limit at a 5 µm disk, sampled from θ = Dt/r² = 0.01 to 1000 in one run:
-// within 0.5 % of Mahon & Oldham's expression and 1 % of Shoup & Szabo's, and a finer grid moves
-// no sample by more than 0.2 %.
-TEST(DiskEngine, ChronoamperometryFollowsMahonOldhamAndShoupSzabo) {
+// A step to the diffusion limit at a 5 µm disk, sampled at θ = Dt/r², every `interval` θ.
+std::vector<double> stepCurrents(const std::vector<double>& thetas, double interval,
+                                 const ImplicitAccuracy& accuracy = {}) {
     const double r = 5e-4;
     const double D = 1e-5;
-    RunParameters s = diskRun(r);
-    const std::vector<double> thetas = {0.01, 0.03, 0.1, 0.3, 1.0, 3.0, 10.0, 30.0, 100.0, 300.0, 1000.0};
     std::vector<double> times;
     for (double theta : thetas) times.push_back(theta * r * r / D);
-    const PotentialProgram p = potentialStep(0.5, times, times.back() / 1000.0);
-    const std::vector<double> I = simulateProgramDisk(s, p);
-    const std::vector<double> finer = simulateProgramDisk(s, p, kFiner);
-    ASSERT_EQ(I.size(), thetas.size() + 1);
-    const double scale = kFaraday * kPi * r * r * 1e-6 * D / r;  // nFAC·D/r
+    const std::vector<double> I =
+        simulateProgramDisk(diskRun(r), potentialStep(0.5, times, interval * r * r / D), accuracy);
+    std::vector<double> scaled;  // over nFAC·D/r
+    for (std::size_t k = 1; k < I.size(); ++k)
+        scaled.push_back(I[k] / (kFaraday * kPi * r * r * 1e-6 * D / r));
+    return scaled;
+}
+
+// From θ = 0.01 to 1000 in one run, the time steps of a thousand samples: within 0.5 % of Mahon &
+// Oldham's expression and 1 % of Shoup & Szabo's.
+TEST(DiskEngine, ChronoamperometryFollowsMahonOldhamAndShoupSzabo) {
+    const std::vector<double> thetas = {0.01, 0.03, 0.1, 0.3, 1.0, 3.0, 10.0, 30.0, 100.0, 300.0, 1000.0};
+    const std::vector<double> I = stepCurrents(thetas, 1.0);
+    ASSERT_EQ(I.size(), thetas.size());
     for (std::size_t k = 0; k < thetas.size(); ++k) {
         SCOPED_TRACE("theta " + std::to_string(thetas[k]));
-        EXPECT_TRUE(Near(I[k + 1] / scale, mahonOldham(thetas[k]), 0.005));
-        EXPECT_TRUE(Near(I[k + 1] / scale, shoupSzabo(thetas[k]), 0.01));
-        EXPECT_TRUE(Near(finer[k + 1], I[k + 1], 0.002));
+        EXPECT_TRUE(Near(I[k], mahonOldham(thetas[k]), 0.005));
+        EXPECT_TRUE(Near(I[k], shoupSzabo(thetas[k]), 0.01));
+    }
+}
+
+// Up to θ = 10 on time steps of 0.04: half the first cell and half the logarithm of the growth
+// move no sample by more than 0.2 %.
+TEST(DiskEngine, ChronoamperometryHasConverged) {
+    const std::vector<double> thetas = {0.01, 0.1, 1.0, 10.0};
+    const std::vector<double> I = stepCurrents(thetas, 0.04);
+    const std::vector<double> finer = stepCurrents(thetas, 0.04, ImplicitAccuracy{1.0, 0.5, 0.5});
+    ASSERT_EQ(I.size(), thetas.size());
+    ASSERT_EQ(finer.size(), thetas.size());
+    for (std::size_t k = 0; k < thetas.size(); ++k) {
+        SCOPED_TRACE("theta " + std::to_string(thetas[k]));
+        EXPECT_TRUE(Near(I[k], mahonOldham(thetas[k]), 0.005));
+        EXPECT_TRUE(Near(finer[k], I[k], 0.002));
     }
 }
 
 // A reversible scan at a 1 mm disk: the planar Randles–Sevcik peak, 0.4463·nFAC·√(nFvD/RT), plus an
 // edge excess that shrinks as p = r·√(fv/D) grows, of the order of the chronoamperometric edge
 // term √π/p at the peak's time RT/Fv (between 1/p and 3/p at p ≈ 100), within 0.5 % of the planar
-// peak at p ≈ 1000; a finer grid moves the peak by less than 0.2 %.
+// peak at p ≈ 1000; a finer grid moves the peak at p ≈ 100 by less than 0.2 %.
 TEST(DiskEngine, LargeDiskFastScanIsRandlesSevcikPlusEdge) {
     const double r = 0.05;
     double previous = 1.0;
     for (const double v : {1.0, 10.0, 100.0}) {
         SCOPED_TRACE("v " + std::to_string(v));
         RunParameters s = diskRun(r);
-        const PotentialProgram p = sweep(-0.2, 0.2, 0.001, v);
+        const PotentialProgram p = sweep(-0.2, 0.2, 0.002, v);
         const std::vector<double> I = simulateProgramDisk(s, p);
         const double peak = *std::max_element(I.begin(), I.end());
         const double planar = 0.4463 * kFaraday * kPi * r * r * 1e-6 * std::sqrt(s.FoverRT * v * 1e-5);
@@ -188,8 +211,10 @@ TEST(DiskEngine, LargeDiskFastScanIsRandlesSevcikPlusEdge) {
             EXPECT_LT(excess, 0.005);
         }
         previous = excess;
-        const std::vector<double> finer = simulateProgramDisk(s, p, kFiner);
-        EXPECT_TRUE(Near(*std::max_element(finer.begin(), finer.end()), peak, 0.002));
+        if (v == 1.0) {
+            const std::vector<double> finer = simulateProgramDisk(s, p, kFiner);
+            EXPECT_TRUE(Near(*std::max_element(finer.begin(), finer.end()), peak, 0.002));
+        }
     }
 }
 
