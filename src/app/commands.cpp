@@ -190,7 +190,7 @@ void applyCurveSettings(const CurveSettings& c, ExperimentalSettings& e, Mechani
     e.Epulse = exactText(c.pulseAmplitude);
     e.Cdl = exactText(c.doubleLayerCapacitance);
     e.Ru = exactText(c.resistance);
-    if (c.geometry >= 1 && c.geometry <= 3) e.electrode = static_cast<Electrode>(c.geometry - 1);
+    if (c.geometry >= 1 && c.geometry <= 4) e.electrode = static_cast<Electrode>(c.geometry - 1);
     m.technique = c.methodCode == kMethodLSV   ? Technique::LSV
                   : c.methodCode == kMethodCA  ? Technique::CA
                   : c.methodCode == kMethodSWV ? Technique::SWV

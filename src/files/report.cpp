@@ -88,6 +88,7 @@ void addSettings(const AppState& s, std::vector<std::string>& out) {
                       .text(k.geometry == 2   ? " spherical"
                             : k.geometry == 3 ? " cylindrical"
                             : k.geometry == 1 ? " planar"
+                            : k.geometry == 4 ? " disk"
                                               : ""));
     out.push_back(setting(" CDL (F/cm2) = ").number(k.doubleLayerCapacitance));
     out.push_back(setting(" RU (ohm) = ").number(k.resistance));

@@ -195,6 +195,7 @@ Verdict readExperimentalParameters(const ExperimentalSettings& dialog, AppState&
 
     next.geometry = dialog.electrode == Electrode::Planar      ? Int16{1}
                     : dialog.electrode == Electrode::Spherical ? Int16{2}
+                    : dialog.electrode == Electrode::Disk      ? Int16{4}
                                                                : Int16{3};
     next.scanCycles = dialog.scan == ScanKind::Single ? 0.5 : 1.0;
     next.Estart = read.lenient(dialog.Estart, "E start (V)");

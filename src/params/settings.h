@@ -9,7 +9,7 @@
 namespace ondrel {
 
 enum class ScanKind { Single, Cyclic };
-enum class Electrode { Planar, Spherical, Cylindrical };
+enum class Electrode { Planar, Spherical, Cylindrical, Disk };
 
 // The current a square-wave curve shows: forward minus reverse, or either half alone.
 enum class SwvCurrent { Net, Forward, Reverse };

@@ -54,7 +54,8 @@ const std::vector<NamedField<ExperimentalSettings>>& experimentalFields() {
         f.push_back(choiceField<E, Electrode>("electrode", &E::electrode,
                                               {{"planar", Electrode::Planar},
                                                {"spherical", Electrode::Spherical},
-                                               {"cylindrical", Electrode::Cylindrical}}));
+                                               {"cylindrical", Electrode::Cylindrical},
+                                               {"disk", Electrode::Disk}}));
         for (auto&& field : {textField("vertices", &E::vertices), textField("cycles", &E::cycles),
                              textField("steps", &E::steps), textField("tsample", &E::tsample),
                              textField("freq", &E::freq)})

@@ -77,6 +77,9 @@ CurrentBound physicalCurrentBound(const AppState& s) {
         double radius = 0.0;
         if (s.geometry == 2) radius = std::sqrt(area / (4.0 * kPi));
         if (s.geometry == 3 && s.electrodeLength > 0.0) radius = area / (2.0 * kPi * s.electrodeLength);
+        // A disk of radius r draws at most about 1.3·D/r beside the planar flux (4/π at the
+        // steady state, 1 at short times).
+        if (s.geometry == 4) radius = std::sqrt(area / kPi) / 1.5;
         const double flux = std::sqrt(D) / std::sqrt(kPi * t) + std::sqrt(D) * std::sqrt(rate) +
                             (radius > 0.0 ? D / radius : 0.0);
         int electrons = 0;

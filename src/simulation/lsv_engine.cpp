@@ -408,8 +408,13 @@ Verdict checkLinearSweep(const AppState& state, bool stepLimit) {
             if (state.geometry == 3 && !(state.electrodeLength > 0.0))
                 return refuse("Length (cm): must be greater than 0 for a cylindrical electrode.");
             break;
+        case 4:
+            if (!(state.electrodeArea > 0.0) || !std::isfinite(state.electrodeArea))
+                return refuse("Area (cm \xC2\xB2): must be a number greater than 0 for a disk electrode; its "
+                              "radius is \xE2\x88\x9A(Area/\xCF\x80).");
+            break;
         default:
-            return refuse("Electrode: choose Planar, Spherical or Cylindrical.");
+            return refuse("Electrode: choose Planar, Spherical, Cylindrical or Disk.");
     }
 
     for (int j = 1; j <= shape.transfers; ++j) {

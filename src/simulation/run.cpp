@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "simulation/current_bound.h"
+#include "simulation/disk_engine.h"
 #include "simulation/engine_choice.h"
 #include "simulation/implicit_engine.h"
 #include "simulation/lsv_engine.h"
@@ -171,6 +172,30 @@ double pulseRoutine(const AppState& s, int k, double E) {
     }
 }
 
+// The currents of a program's knots into the curve: every knot, the samples, or square-wave
+// voltammetry's difference (or either half) of each level's two samples.
+void storeProgramCurrents(AppState& s, const std::vector<double>& currents, const std::vector<std::size_t>& samples) {
+    if (s.pulseOnEngine) {
+        // The closed forms' signs: NPV's current has the sign of the sweep, the differences
+        // that of the pulse's current minus the base's.
+        const bool npv = s.methodCode == kMethodNPV;
+        for (int i = 1; i <= s.pointCount; ++i) {
+            const auto k = static_cast<std::size_t>(i - 1);
+            s.I(i, 1) = npv ? s.scanSign * currents[samples[k]] : currents[samples[2 * k + 1]] - currents[samples[2 * k]];
+        }
+    } else if (s.methodCode == kMethodSWV) {
+        for (int i = 1; i <= s.pointCount; ++i) {
+            const double forward = currents[samples[static_cast<std::size_t>(2 * i - 2)]];
+            const double reverse = currents[samples[static_cast<std::size_t>(2 * i - 1)]];
+            s.I(i, 1) = s.squareWaveCurrent == 1 ? forward : s.squareWaveCurrent == 2 ? reverse : forward - reverse;
+        }
+    } else if (samples.empty()) {
+        for (std::size_t i = 0; i < currents.size(); ++i) s.I(static_cast<int>(i) + 1, 1) = currents[i];
+    } else {
+        for (std::size_t i = 0; i < samples.size(); ++i) s.I(static_cast<int>(i) + 1, 1) = currents[samples[i]];
+    }
+}
+
 // The state a run computes in, one for each thread that runs simulations (a fit may run its
 // trials on several), kept from run to run: the run writes every row of it that it reads.
 AppState& runScratch() {
@@ -305,11 +330,18 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
 
     const int points = s.pointCount;
     const int partials = s.partialCount;
+    if (s.writtenMechanismOn && s.geometry == 4 && s.methodCode == kMethodLSV)
+        return refuse("Written mechanism: the disk electrode runs the built-in A + ne = B so far; choose a planar, "
+                      "spherical or cylindrical electrode, or the built-in mechanism.");
     if (s.writtenMechanismOn && s.pulseOnEngine)
         return refuse("Written mechanism: runs with LSV only; choose LSV, or a built-in mechanism for DPV, "
                       "NPV and PDNPV.");
     // The pulse techniques simulating the mechanism for LSV: every pulse of the axis in one program.
     if (s.pulseOnEngine) {
+        if (s.geometry == 4)
+            return refuse("Electrode: the pulse techniques simulate the mechanism for LSV at a planar, spherical or "
+                          "cylindrical electrode so far; choose one of those, or one of the couples A + ne = X in "
+                          "the Mechanism dialog.");
         if (s.scanCycles == 1.0)
             return refuse("Cyclic: the pulse techniques simulate the mechanism for LSV over a single sweep; "
                           "choose Single, or one of the couples A + ne = X in the Mechanism dialog.");
@@ -353,13 +385,24 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         // half the points a curve may have runs on the implicit engine, which has no such limit.
         const Verdict beyondExplicit = program ? Verdict{} : checkLinearSweepSteps(s);
         if (beyondExplicit && s.engineChoice == kEngineExplicit) return beyondExplicit;
+        if (s.geometry == 4 && s.engineChoice == kEngineExplicit)
+            return refuse("Electrode: a disk runs on the implicit engine, in two dimensions; choose Automatic or "
+                          "Implicit in the Mechanism dialog, or another electrode.");
         if (s.resistance > 0.0 && s.engineChoice == kEngineExplicit)
             return refuse("Ru (\xCE\xA9): only the implicit engine carries an uncompensated resistance; choose "
                           "Automatic or Implicit in the Mechanism dialog, or set Ru (\xCE\xA9) to 0.");
         s.engineUsed = s.engineChoice != kEngineAutomatic ? s.engineChoice
                        : beyondExplicit || program        ? kEngineImplicit
                                                           : chooseLinearSweepEngine(s);
-        if (s.engineUsed == kEngineImplicit) {
+        if (s.geometry == 4) {
+            // A disk: diffusion in r and z, on a program of the potential as the implicit engine's.
+            s.engineUsed = kEngineImplicit;
+            const PotentialProgram run = program ? *program : sweepProgram(s);
+            if (const std::string refusal = diskEngineRefusal(s, run); !refusal.empty()) return refuse(refusal);
+            storeProgramCurrents(s, simulateProgramDisk(s, run), samples);
+            lines.push_back(PrintedLine().text("Engine = implicit, disk in two dimensions"));
+            lines.push_back(PrintedLine().text("Disk radius = " + formatBrief(diskRadius(s.electrodeArea)) + " cm"));
+        } else if (s.engineUsed == kEngineImplicit) {
             // Lengths far beyond anything physical (a reaction layer or an electrode of
             // 1e-150 cm) would ask for a grid the memory cannot hold.
             const ImplicitGridShape grid = program ? implicitGridShape(s, *program) : implicitGridShape(s);
@@ -391,30 +434,7 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
                               fields + ".");
             }
             if (program) {
-                const std::vector<double> currents = simulateProgramImplicit(s, *program);
-                if (s.pulseOnEngine) {
-                    // The closed forms' signs: NPV's current has the sign of the sweep, the
-                    // differences that of the pulse's current minus the base's.
-                    const bool npv = s.methodCode == kMethodNPV;
-                    for (int i = 1; i <= s.pointCount; ++i) {
-                        const auto k = static_cast<std::size_t>(i - 1);
-                        s.I(i, 1) = npv ? s.scanSign * currents[samples[k]]
-                                        : currents[samples[2 * k + 1]] - currents[samples[2 * k]];
-                    }
-                } else if (s.methodCode == kMethodSWV) {
-                    for (int i = 1; i <= s.pointCount; ++i) {
-                        const double forward = currents[samples[static_cast<std::size_t>(2 * i - 2)]];
-                        const double reverse = currents[samples[static_cast<std::size_t>(2 * i - 1)]];
-                        s.I(i, 1) = s.squareWaveCurrent == 1   ? forward
-                                    : s.squareWaveCurrent == 2 ? reverse
-                                                               : forward - reverse;
-                    }
-                } else if (samples.empty()) {
-                    for (std::size_t i = 0; i < currents.size(); ++i) s.I(static_cast<int>(i) + 1, 1) = currents[i];
-                } else {
-                    for (std::size_t i = 0; i < samples.size(); ++i)
-                        s.I(static_cast<int>(i) + 1, 1) = currents[samples[i]];
-                }
+                storeProgramCurrents(s, simulateProgramImplicit(s, *program), samples);
             } else {
                 simulateLinearSweepImplicit(s);
             }

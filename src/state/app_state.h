@@ -143,7 +143,7 @@ struct RunParameters {
     Real scanCycles;                           // 0.5 single sweep, 1 cyclic
     Real pulseTime, dropTime, pulseAmplitude;  // s, s, V
     Real electrodeArea, electrodeLength;       // cm², cm
-    Int16 geometry = 0;                        // 1 planar, 2 spherical, 3 cylindrical
+    Int16 geometry = 0;                        // 1 planar, 2 spherical, 3 cylindrical, 4 disk
     Real temperatureK;
     Real noisePercent;
     Real doubleLayerCapacitance;  // F/cm²

@@ -40,8 +40,27 @@ TEST(ExperimentalDialog, StartsWithTheDesignedTextsAndOptions) {
         EXPECT_EQ(GuiDesk::control<QLineEdit>(&dialog, box)->text().toStdString(), text) << box;
     for (const char* selected : {"option9", "pla"})
         EXPECT_TRUE(GuiDesk::control<QRadioButton>(&dialog, selected)->isChecked()) << selected;
-    for (const char* cleared : {"option10", "sph", "cyl"})
+    for (const char* cleared : {"option10", "sph", "cyl", "disk"})
         EXPECT_FALSE(GuiDesk::control<QRadioButton>(&dialog, cleared)->isChecked()) << cleared;
+}
+
+// Only a cylinder has a length: the box is greyed for the planar, spherical and disk electrodes.
+TEST(ExperimentalDialog, LengthIsGreyedButForTheCylinder) {
+    qt::ExperimentalDialog dialog;
+    const auto* length = GuiDesk::control<QLineEdit>(&dialog, "leng");
+    for (const Electrode e : {Electrode::Planar, Electrode::Spherical, Electrode::Cylindrical, Electrode::Disk}) {
+        ExperimentalSettings s;
+        s.electrode = e;
+        dialog.setSettings(s);
+        EXPECT_EQ(length->isEnabled(), e == Electrode::Cylindrical) << static_cast<int>(e);
+        EXPECT_EQ(dialog.settings().electrode, e);
+    }
+    ExperimentalSettings s;
+    dialog.setSettings(s);
+    GuiDesk::control<QRadioButton>(&dialog, "cyl")->click();
+    EXPECT_TRUE(length->isEnabled());
+    GuiDesk::control<QRadioButton>(&dialog, "disk")->click();
+    EXPECT_FALSE(length->isEnabled());
 }
 
 TEST(ExperimentalDialog, CarriesItsCaptions) {
@@ -72,6 +91,7 @@ TEST(ExperimentalDialog, CarriesItsCaptions) {
                                 "Planar",
                                 "Spherical",
                                 "Cylindrical",
+                                "Disk",
                                 "ks (cm/s)",
                                 "\u03B1",
                                 "n",

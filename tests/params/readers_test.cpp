@@ -182,6 +182,9 @@ TEST(ReadExperimentalParameters, ScanAndElectrodeOptions) {
     d.electrode = Electrode::Spherical;
     s = readDialog(d);
     EXPECT_EQ(s.geometry, 2);
+    d.electrode = Electrode::Disk;
+    s = readDialog(d);
+    EXPECT_EQ(s.geometry, 4);
 }
 
 TEST(ReadExperimentalParameters, UnusedRowWithZeroKeqIsNoFault) {

@@ -267,8 +267,8 @@ TEST(SessionFile, MalformedFilesAreRefusedByPathAndChangeNothing) {
          "curves[1].settingsTexts.Vertex is not a field of the Experimental or Mechanism dialog"},
         {"short array", edited([](Json& j) { j["parameters"]["E0"].erase(0); }),
          "parameters.E0 must hold 5 values"},
-        {"out of range", edited([](Json& j) { j["parameters"]["geometry"] = 4; }),
-         "parameters.geometry must be a whole number from 0 to 3"},
+        {"out of range", edited([](Json& j) { j["parameters"]["geometry"] = 5; }),
+         "parameters.geometry must be a whole number from 0 to 4"},
         {"sigma as text", edited([](Json& j) { j["fit"]["parameters"][0]["sigma"] = "small"; }),
          "fit.parameters[0].sigma must be a number"},
         {"result not texts", edited([](Json& j) { j["result"][0] = 3; }), "result[0] must be a text"},
@@ -323,6 +323,26 @@ TEST(SessionFile, PotentialProgramsAndWrittenMechanismsTravelWithTheSession) {
         EXPECT_TRUE(sameBits(again.state.X(i, 1), d.state.X(i, 1))) << i;
         EXPECT_TRUE(sameBits(again.state.Y(i, 1), d.state.Y(i, 1))) << i;
     }
+}
+
+// A disk run: the electrode, its geometry 4 and the curve read back, and Simulate makes it again.
+TEST(SessionFile, TheDiskElectrodeTravelsWithTheSession) {
+    FakeDesk d;
+    d.dialogs.exp.electrode = Electrode::Disk;
+    d.dialogs.exp.ARE = "7.853982e-7";
+    ASSERT_TRUE(simulate(d.desk));
+    const auto text = sessionText(d.state, d.dialogs.exp, d.dialogs.mech, d.dialogs.opt, d.result.lines, "Ondrel test");
+    ASSERT_TRUE(std::holds_alternative<std::string>(text));
+    SessionContents c;
+    ASSERT_FALSE(readInto(std::get<std::string>(text), c));
+    EXPECT_EQ(c.experimental.electrode, Electrode::Disk);
+    EXPECT_EQ(c.state->geometry, 4);
+    FakeDesk again;
+    again.dialogs.exp = c.experimental;
+    again.dialogs.mech = c.mechanism;
+    ASSERT_TRUE(simulate(again.desk));
+    ASSERT_EQ(again.state.pointCount, d.state.pointCount);
+    for (int i = 1; i <= d.state.pointCount; ++i) EXPECT_TRUE(sameBits(again.state.Y(i, 1), d.state.Y(i, 1))) << i;
 }
 
 TEST(SessionFile, AFieldLeftOutKeepsItsDefault) {

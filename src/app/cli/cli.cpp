@@ -408,7 +408,8 @@ Parsed importSign(std::string_view value) {
 const Choice<ScanKind> kScans[] = {{"single", ScanKind::Single}, {"cyclic", ScanKind::Cyclic}};
 const Choice<Electrode> kElectrodes[] = {{"planar", Electrode::Planar},
                                          {"spherical", Electrode::Spherical},
-                                         {"cylindrical", Electrode::Cylindrical}};
+                                         {"cylindrical", Electrode::Cylindrical},
+                                         {"disk", Electrode::Disk}};
 const Choice<Technique> kTechniques[] = {
     {"LSV", Technique::LSV},     {"DPV", Technique::DPV}, {"NPV", Technique::NPV},
     {"PDNPV", Technique::PDNPV}, {"CA", Technique::CA},   {"SWV", Technique::SWV}};
@@ -489,8 +490,9 @@ const std::vector<CommandSpec>& commandTable() {
     static const std::vector<CommandSpec> table = {
         {"scan", "single|cyclic", "scan=cyclic simulate", "single sweep or cyclic scan (Experimental dialog)",
          oneOf(kScans, setScan)},
-        {"electrode", "planar|spherical|cylindrical", "electrode=spherical simulate",
-         "electrode geometry (Experimental dialog)", oneOf(kElectrodes, setElectrode)},
+        {"electrode", "planar|spherical|cylindrical|disk", "electrode=disk ARE=7.85e-7 simulate",
+         "electrode geometry (Experimental dialog); a disk's radius is \xE2\x88\x9A(ARE/\xCF\x80)",
+         oneOf(kElectrodes, setElectrode)},
         {"technique", "LSV|DPV|NPV|PDNPV|CA|SWV", "technique=DPV simulate find-peak",
          "technique (Mechanism dialog); CA, chronoamperometry, holds the potentials of steps= for their times; "
          "SWV, square-wave voltammetry, runs a staircase from Estart to Eend with a square wave of amplitude "

@@ -150,6 +150,9 @@ ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Di
     planar_ = option("Planar", "pla", electrodeLayout);
     spherical_ = option("Spherical", "sph", electrodeLayout);
     cylindrical_ = option("Cylindrical", "cyl", electrodeLayout);
+    disk_ = option("Disk", "disk", electrodeLayout);
+    // Only a cylinder has a length; a disk takes its radius from the area.
+    connect(cylindrical_, &QRadioButton::toggled, leng_, &QWidget::setEnabled);
 
     // A frame of rows 1..n under column headings.
     auto table = [](const QString& title, const QStringList& headings, const char* rowName,
@@ -249,6 +252,7 @@ ExperimentalSettings ExperimentalDialog::settings() const {
     s.scan = single_->isChecked() ? ScanKind::Single : ScanKind::Cyclic;
     s.electrode = planar_->isChecked()      ? Electrode::Planar
                   : spherical_->isChecked() ? Electrode::Spherical
+                  : disk_->isChecked()      ? Electrode::Disk
                                             : Electrode::Cylindrical;
     for (std::size_t k = 1; k <= 3; ++k) {
         s.ks[k] = text(heter_[k].boxes[0]);
@@ -288,8 +292,10 @@ void ExperimentalDialog::setSettings(const ExperimentalSettings& s) {
     (s.scan == ScanKind::Single ? single_ : cyclic_)->setChecked(true);
     (s.electrode == Electrode::Planar      ? planar_
      : s.electrode == Electrode::Spherical ? spherical_
+     : s.electrode == Electrode::Disk      ? disk_
                                            : cylindrical_)
         ->setChecked(true);
+    leng_->setEnabled(cylindrical_->isChecked());
     for (std::size_t k = 1; k <= 3; ++k) {
         heter_[k].boxes[0]->setText(qs(s.ks[k]));
         heter_[k].boxes[1]->setText(qs(s.alph[k]));

@@ -46,7 +46,7 @@ private:
     QLineEdit *vertices_, *cycles_, *steps_, *tsample_, *freq_;
     QComboBox* swvCurrent_;
     QRadioButton *single_, *cyclic_;
-    QRadioButton *planar_, *spherical_, *cylindrical_;
+    QRadioButton *planar_, *spherical_, *cylindrical_, *disk_;
     std::array<Row, 4> heter_{};   // 1..3: ks, alph, NEL, Eze
     std::array<Row, 4> homo_{};    // 1..3: Keq, kf
     std::array<Row, 5> specie_{};  // 1..4: D, C
