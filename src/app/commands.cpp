@@ -210,6 +210,7 @@ std::variant<FitRequest, Refusal> fitRequest(Desk& desk, const FitChoice& choice
     request.maxIterations = choice.maxIterations;
     request.maxSeconds = choice.maxSeconds;
     const MechanismSettings mechanism = desk.dialogs.mechanism();
+    request.mechanism = mechanism;
     if (s.curveCount < 1 || s.currentCurve < 1 ||
         s.record(s.currentCurve).lastPoint < s.record(s.currentCurve).firstPoint)
         return Refusal{"Fit: there is no curve to fit; simulate or import one first."};
@@ -273,10 +274,16 @@ void showFit(Desk& desk, const FitRequest& request, const FitOutcome& outcome) {
 
     // Only the fitted fields change: anything else typed while the fit ran stays. Six
     // significant digits fit the field and move the values by far less than their errors.
+    // A written mechanism's fitted parameters become its typed values.
     ExperimentalSettings dialog = desk.dialogs.experimental();
-    for (const auto& p : outcome.parameters)
-        if (std::string* field = fitParameterField(dialog, p.name)) *field = fittedFieldText(p.value);
+    MechanismSettings mechanism = desk.dialogs.mechanism();
+    bool written = false;
+    for (const auto& p : outcome.parameters) {
+        setFitParameterText(dialog, mechanism, p.name, fittedFieldText(p.value));
+        written = written || !fitParameterField(dialog, p.name);
+    }
     desk.dialogs.setExperimental(dialog);
+    if (written) desk.dialogs.setMechanism(mechanism);
 
     // The curves of earlier fits make way for this one's, unless this fit fits one of them.
     std::array<bool, kMaxCurves + 1> earlierFits{};
@@ -332,9 +339,10 @@ void showFit(Desk& desk, const FitRequest& request, const FitOutcome& outcome) {
         s.record(s.curveCount).fitOf = static_cast<Int16>(source);
         // Simulated under the curve's own settings with the fitted values written in.
         ExperimentalSettings fittedUnder = request.targets[t].experimental;
+        MechanismSettings mechanismUnder = request.targets[t].mechanism;
         for (const auto& p : outcome.parameters)
-            if (std::string* field = fitParameterField(fittedUnder, p.name)) *field = exactText(p.value);
-        s.record(s.curveCount).dialogs = settingsTexts(fittedUnder, request.targets[t].mechanism);
+            setFitParameterText(fittedUnder, mechanismUnder, p.name, exactText(p.value));
+        s.record(s.curveCount).dialogs = settingsTexts(fittedUnder, mechanismUnder);
         record.fittedCurves.back() = s.curveCount;
         for (std::size_t j = 0; j < fitted.size(); ++j)
             s.Y(s.record(source).firstPoint + static_cast<int>(j), s.curveCount) = fitted[j];
