@@ -11,6 +11,7 @@
 #include "app/fit_table.h"
 #include "app/version.h"
 #include "files/data_files.h"
+#include "files/mechanism_file.h"
 #include "files/reading_file.h"
 #include "files/replacing_file.h"
 #include "files/report.h"
@@ -19,6 +20,7 @@
 #include "params/settings_fields.h"
 #include "session/session_file.h"
 #include "simulation/run.h"
+#include "simulation/scheme_chemistry.h"
 #include "state/printed_line.h"
 
 namespace ondrel {
@@ -387,6 +389,58 @@ bool saveSession(Desk& desk) {
                     desk.result.shownLines(), std::string("Ondrel ") + kVersion);
     if (const auto* refusal = std::get_if<Refusal>(&text)) return shown(desk, *refusal);
     return shown(desk, replaceFile("Save Session", *path, std::get<std::string>(text)));
+}
+
+bool saveMechanism(Desk& desk) {
+    const MechanismSettings mechanism = desk.dialogs.mechanism();
+    if (!mechanism.written)
+        return shown(desk,
+                     refuse("Save Mechanism: the Mechanism dialog has no written mechanism chosen; choose "
+                            "\"Written mechanism\", or Show as Text for a built-in one, first."));
+    // Checked before the file dialog: a mechanism that does not read is not asked a name for.
+    ReactionScheme scheme;
+    if (!shown(desk, writtenScheme(mechanism, scheme))) return false;
+    const auto path = desk.files.askSavePath("*.txt");
+    if (!path) return true;
+    return shown(desk, saveMechanismFile(mechanism, *path));
+}
+
+bool openMechanism(Desk& desk) {
+    const auto path = desk.files.askOpenPath("*.txt");
+    if (!path) return true;
+    MechanismSettings mechanism = desk.dialogs.mechanism();
+    if (!shown(desk, openMechanismFile(*path, mechanism))) return false;
+    desk.dialogs.setMechanism(mechanism);
+    return true;
+}
+
+bool builtinAsText(Desk& desk) {
+    MechanismSettings mechanism = desk.dialogs.mechanism();
+    MechanismSettings builtin = mechanism;
+    builtin.technique = Technique::LSV;
+    builtin.written = false;
+    auto scratch = std::make_unique<AppState>();
+    readTechniqueAndMechanism(builtin, *scratch);
+    if (!shown(desk, readExperimentalParameters(desk.dialogs.experimental(), *scratch, desk.decimalPoint)))
+        return false;
+    ReactionScheme scheme = builtinScheme(*scratch);
+    for (SchemeStep& step : scheme.steps) step.constantTyped = true;
+    // With every constant typed, each cycle derives its latest one: that one is left untyped. Which
+    // one does not depend on the values, so it is found on a copy whose constants all agree.
+    ReactionScheme agreeing = scheme;
+    for (SchemeStep& step : agreeing.steps) {
+        step.E0 = 0.0;
+        step.K = 1.0;
+        step.byK = true;
+        step.kf = step.kb = 1.0;
+    }
+    std::vector<DerivedConstant> derived;
+    if (!closeCycles(agreeing, 1.0, 1.0, derived))
+        for (const DerivedConstant& d : derived)
+            scheme.steps[static_cast<std::size_t>(d.step)].constantTyped = false;
+    setWrittenScheme(scheme, mechanism);
+    desk.dialogs.setMechanism(mechanism);
+    return true;
 }
 
 bool openSession(Desk& desk) {
