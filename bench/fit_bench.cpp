@@ -1,5 +1,6 @@
-// Speed of whole fits: three parameters of a 600-point reversible cyclic curve, and two of a
-// fast follow-up reaction (mechanism 6), each from starting values away from the truth.
+// Speed of whole fits: three parameters of a 600-point reversible cyclic curve, two of a fast
+// follow-up reaction (mechanism 6), and two of a written catalytic mechanism, each from
+// starting values away from the truth.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -69,6 +70,29 @@ void BM_FitFastFollowUpReaction(benchmark::State& bench) {
     runFit(bench, request);
 }
 BENCHMARK(BM_FitFastFollowUpReaction)->Unit(benchmark::kMillisecond);
+
+// A written EC' mechanism on 600 points, kf·RT/(F·v) about 0.5: kf.2 and E0.1 fitted.
+void BM_FitWrittenMechanismTwoParameters(benchmark::State& bench) {
+    MechanismSettings catalytic;
+    catalytic.written = true;
+    catalytic.mechanismText = "A + e = B; B -> A";
+    catalytic.mechanismValues = {{"kf.2", "2"}, {"E0.1", "0.02"}};
+    ExperimentalSettings sweep;
+    sweep.Estart = "-0.3";
+    sweep.Eend = "0.298";
+    sweep.Estep = "0.002";  // 300 points each way
+    sweep.scan = ScanKind::Cyclic;
+    sweep.V = "0.1";
+    FitTarget target = measured(sweep, catalytic);
+    target.mechanism.mechanismValues = {{"kf.2", "0.5"}, {"E0.1", "0"}};
+    FitRequest request;
+    request.dialog = sweep;
+    request.mechanism = target.mechanism;
+    request.targets = {target};
+    request.parameters = {{"kf.2", {}, {}, {}}, {"E0.1", {}, {}, {}}};
+    runFit(bench, request);
+}
+BENCHMARK(BM_FitWrittenMechanismTwoParameters)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ondrel

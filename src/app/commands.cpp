@@ -11,6 +11,7 @@
 #include "app/fit_table.h"
 #include "app/version.h"
 #include "files/data_files.h"
+#include "files/mechanism_file.h"
 #include "files/reading_file.h"
 #include "files/replacing_file.h"
 #include "files/report.h"
@@ -19,6 +20,7 @@
 #include "params/settings_fields.h"
 #include "session/session_file.h"
 #include "simulation/run.h"
+#include "simulation/scheme_chemistry.h"
 #include "state/printed_line.h"
 
 namespace ondrel {
@@ -210,6 +212,7 @@ std::variant<FitRequest, Refusal> fitRequest(Desk& desk, const FitChoice& choice
     request.maxIterations = choice.maxIterations;
     request.maxSeconds = choice.maxSeconds;
     const MechanismSettings mechanism = desk.dialogs.mechanism();
+    request.mechanism = mechanism;
     if (s.curveCount < 1 || s.currentCurve < 1 ||
         s.record(s.currentCurve).lastPoint < s.record(s.currentCurve).firstPoint)
         return Refusal{"Fit: there is no curve to fit; simulate or import one first."};
@@ -273,10 +276,16 @@ void showFit(Desk& desk, const FitRequest& request, const FitOutcome& outcome) {
 
     // Only the fitted fields change: anything else typed while the fit ran stays. Six
     // significant digits fit the field and move the values by far less than their errors.
+    // A written mechanism's fitted parameters become its typed values.
     ExperimentalSettings dialog = desk.dialogs.experimental();
-    for (const auto& p : outcome.parameters)
-        if (std::string* field = fitParameterField(dialog, p.name)) *field = fittedFieldText(p.value);
+    MechanismSettings mechanism = desk.dialogs.mechanism();
+    bool written = false;
+    for (const auto& p : outcome.parameters) {
+        setFitParameterText(dialog, mechanism, p.name, fittedFieldText(p.value));
+        written = written || !fitParameterField(dialog, p.name);
+    }
     desk.dialogs.setExperimental(dialog);
+    if (written) desk.dialogs.setMechanism(mechanism);
 
     // The curves of earlier fits make way for this one's, unless this fit fits one of them.
     std::array<bool, kMaxCurves + 1> earlierFits{};
@@ -332,9 +341,10 @@ void showFit(Desk& desk, const FitRequest& request, const FitOutcome& outcome) {
         s.record(s.curveCount).fitOf = static_cast<Int16>(source);
         // Simulated under the curve's own settings with the fitted values written in.
         ExperimentalSettings fittedUnder = request.targets[t].experimental;
+        MechanismSettings mechanismUnder = request.targets[t].mechanism;
         for (const auto& p : outcome.parameters)
-            if (std::string* field = fitParameterField(fittedUnder, p.name)) *field = exactText(p.value);
-        s.record(s.curveCount).dialogs = settingsTexts(fittedUnder, request.targets[t].mechanism);
+            setFitParameterText(fittedUnder, mechanismUnder, p.name, exactText(p.value));
+        s.record(s.curveCount).dialogs = settingsTexts(fittedUnder, mechanismUnder);
         record.fittedCurves.back() = s.curveCount;
         for (std::size_t j = 0; j < fitted.size(); ++j)
             s.Y(s.record(source).firstPoint + static_cast<int>(j), s.curveCount) = fitted[j];
@@ -379,6 +389,58 @@ bool saveSession(Desk& desk) {
                     desk.result.shownLines(), std::string("Ondrel ") + kVersion);
     if (const auto* refusal = std::get_if<Refusal>(&text)) return shown(desk, *refusal);
     return shown(desk, replaceFile("Save Session", *path, std::get<std::string>(text)));
+}
+
+bool saveMechanism(Desk& desk) {
+    const MechanismSettings mechanism = desk.dialogs.mechanism();
+    if (!mechanism.written)
+        return shown(desk,
+                     refuse("Save Mechanism: the Mechanism dialog has no written mechanism chosen; choose "
+                            "\"Written mechanism\", or Show as Text for a built-in one, first."));
+    // Checked before the file dialog: a mechanism that does not read is not asked a name for.
+    ReactionScheme scheme;
+    if (!shown(desk, writtenScheme(mechanism, scheme))) return false;
+    const auto path = desk.files.askSavePath("*.txt");
+    if (!path) return true;
+    return shown(desk, saveMechanismFile(mechanism, *path));
+}
+
+bool openMechanism(Desk& desk) {
+    const auto path = desk.files.askOpenPath("*.txt");
+    if (!path) return true;
+    MechanismSettings mechanism = desk.dialogs.mechanism();
+    if (!shown(desk, openMechanismFile(*path, mechanism))) return false;
+    desk.dialogs.setMechanism(mechanism);
+    return true;
+}
+
+bool builtinAsText(Desk& desk) {
+    MechanismSettings mechanism = desk.dialogs.mechanism();
+    MechanismSettings builtin = mechanism;
+    builtin.technique = Technique::LSV;
+    builtin.written = false;
+    auto scratch = std::make_unique<AppState>();
+    readTechniqueAndMechanism(builtin, *scratch);
+    if (!shown(desk, readExperimentalParameters(desk.dialogs.experimental(), *scratch, desk.decimalPoint)))
+        return false;
+    ReactionScheme scheme = builtinScheme(*scratch);
+    for (SchemeStep& step : scheme.steps) step.constantTyped = true;
+    // With every constant typed, each cycle derives its latest one: that one is left untyped. Which
+    // one does not depend on the values, so it is found on a copy whose constants all agree.
+    ReactionScheme agreeing = scheme;
+    for (SchemeStep& step : agreeing.steps) {
+        step.E0 = 0.0;
+        step.K = 1.0;
+        step.byK = true;
+        step.kf = step.kb = 1.0;
+    }
+    std::vector<DerivedConstant> derived;
+    if (!closeCycles(agreeing, 1.0, 1.0, derived))
+        for (const DerivedConstant& d : derived)
+            scheme.steps[static_cast<std::size_t>(d.step)].constantTyped = false;
+    setWrittenScheme(scheme, mechanism);
+    desk.dialogs.setMechanism(mechanism);
+    return true;
 }
 
 bool openSession(Desk& desk) {

@@ -12,6 +12,13 @@ namespace ondrel {
 
 namespace {
 
+// The caption of a fitted parameter: the Experimental dialog's, or the written mechanism's table's.
+std::string fitParameterCaption(const std::string& name, const MechanismSettings& mechanism) {
+    auto kind = fitParameterKind(name, mechanism);
+    if (!kind) kind = fitParameterKind(name);
+    return kind ? kind->label : name;
+}
+
 std::string written(double value, std::chars_format format, int precision) {
     char buffer[64];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
@@ -72,9 +79,9 @@ std::string fittedFieldText(double value) { return formatBrief(value); }
 std::vector<FitTableRow> fitTable(const FitRequest& request, const FitOutcome& outcome) {
     std::vector<FitTableRow> rows;
     for (const FittedParameter& p : outcome.parameters) {
-        const auto kind = fitParameterKind(p.name);
+        const auto kind = fitParameterCaption(p.name, request.mechanism);
         FitTableRow row;
-        row.caption = kind ? kind->label : p.name;
+        row.caption = kind;
         row.name = p.name;
         const ValueWithError texts =
             roundedToError(p.value, p.notDetermined ? std::numeric_limits<double>::infinity() : p.sigma);
@@ -104,10 +111,8 @@ std::vector<FitTableRow> fitTable(const FitRequest& request, const FitOutcome& o
                     outcome.converged ? std::string() : "not converged" + limit,
                     {}});
     for (const FitCorrelation& c : outcome.correlations) {
-        const auto first = fitParameterKind(c.first);
-        const auto second = fitParameterKind(c.second);
-        rows.push_back({"Correlation of " + (first ? first->label : c.first) + " and " +
-                            (second ? second->label : c.second),
+        rows.push_back({"Correlation of " + fitParameterCaption(c.first, request.mechanism) + " and " +
+                            fitParameterCaption(c.second, request.mechanism),
                         written(c.r, std::chars_format::fixed, 3),
                         {},
                         {},

@@ -13,10 +13,11 @@
 #include <mutex>
 #include <thread>
 
-#include "params/number_reading.h"
 #include "params/mechanism_text.h"
+#include "params/number_reading.h"
 #include "params/readers.h"
 #include "simulation/run.h"
+#include "simulation/scheme_chemistry.h"
 #include "state/printed_line.h"
 #include "state/shown_text.h"
 
@@ -90,6 +91,81 @@ const ParameterRow* findRow(const std::string& name) {
     for (const auto& row : parameterRows())
         if (row.name == name) return &row;
     return nullptr;
+}
+
+// ---- Parameters of a written mechanism ------------------------------------------------------
+
+// "kf" of "kf.2", for a name of a written mechanism's parameter; empty for any other.
+std::string writtenPrefix(const std::string& name) {
+    if (!isSchemeParameterName(name)) return {};
+    return name.substr(0, name.find('.'));
+}
+
+// The label of a written mechanism's parameter from its name alone, as the table captions it
+// but for the units of rate constants, which depend on the step.
+std::string writtenLabel(const std::string& name) {
+    const std::string prefix = writtenPrefix(name);
+    const std::string key = name.substr(prefix.size() + 1);
+    if (prefix == "D") return "D of " + key + " (cm\xC2\xB2/s)";
+    if (prefix == "C") return "C of " + key + " (M)";
+    if (prefix == "E0") return "E\xC2\xB0 of step " + key + " (V)";
+    if (prefix == "ks") return "ks of step " + key + " (cm/s)";
+    return prefix + " of step " + key;
+}
+
+// Rate and equilibrium constants, D and C are fitted on a logarithmic scale; E0 and alpha not.
+bool writtenLogarithmic(const std::string& name) {
+    const std::string prefix = writtenPrefix(name);
+    return prefix != "E0" && prefix != "alpha";
+}
+
+// A written mechanism is what runs for LSV when chosen.
+bool writtenChosen(const MechanismSettings& m) { return m.written && m.technique == Technique::LSV; }
+
+// Why the mechanism of `curve` cannot take the written parameter `name`; nothing where it can.
+std::optional<std::string> writtenUnused(const MechanismSettings& m, const std::string& name,
+                                         const std::string& curve = "the curve") {
+    // A message as a clause: without its closing full stop, nor the name it starts with.
+    const auto clause = [&name](std::string message) {
+        if (message.starts_with(name + ": ")) message.erase(0, name.size() + 2);
+        if (message.ends_with('.')) message.pop_back();
+        return message;
+    };
+    if (!writtenChosen(m)) return "the mechanism of " + curve + " is not a written one";
+    ReactionScheme scheme;
+    if (auto refusal = writtenScheme(m, scheme))
+        return "the written mechanism of " + curve + " does not read: " + clause(refusal->message);
+    if (schemeParameter(scheme, name)) return std::nullopt;
+    // 0.5 is a value every kind of parameter takes: a refusal is about the name.
+    const auto refusal = setSchemeParameter(scheme, name, 0.5);
+    return "the mechanism of " + curve +
+           " does not have it: " + clause(refusal ? refusal->message : std::string("no such parameter"));
+}
+
+// What one fitted name stands for: a row of the Experimental dialog, or a written mechanism's
+// parameter (row null).
+struct Kind {
+    std::string name;
+    std::string label;
+    bool logarithmic = false;
+    const ParameterRow* row = nullptr;
+};
+
+std::optional<Kind> kindOf(const std::string& name) {
+    if (const ParameterRow* row = findRow(name)) return Kind{row->name, row->label, row->logarithmic, row};
+    if (isSchemeParameterName(name)) return Kind{name, writtenLabel(name), writtenLogarithmic(name), nullptr};
+    return std::nullopt;
+}
+
+// The same with the caption of the written mechanism's table, where the mechanism has the name.
+std::optional<Kind> kindOf(const std::string& name, const MechanismSettings& m) {
+    auto kind = kindOf(name);
+    if (!kind || kind->row || !writtenChosen(m)) return kind;
+    ReactionScheme scheme;
+    if (writtenScheme(m, scheme)) return kind;
+    for (const SchemeParameter& p : schemeParameters(scheme))
+        if (p.name == name) kind->label = p.caption;
+    return kind;
 }
 
 // ---- Running the simulation without a window -------------------------------------------------
@@ -199,18 +275,43 @@ std::optional<double> typicalCellValue(const std::string& name) {
 // ---- The problem handed to Ceres -------------------------------------------------------------
 
 struct Prepared {
-    const ParameterRow* row;
+    Kind kind;
     double lower, upper, start;  // on the value scale
 };
 
-double toInternal(const Prepared& p, double value) { return p.row->logarithmic ? std::log10(value) : value; }
-double toValue(const Prepared& p, double x) { return p.row->logarithmic ? std::pow(10.0, x) : x; }
+double toInternal(const Prepared& p, double value) { return p.kind.logarithmic ? std::log10(value) : value; }
+double toValue(const Prepared& p, double x) { return p.kind.logarithmic ? std::pow(10.0, x) : x; }
 
 ExperimentalSettings withValues(ExperimentalSettings e, const std::vector<Prepared>& params,
                                 const double* x) {
     for (std::size_t i = 0; i < params.size(); ++i)
-        params[i].row->text(e, params[i].row->index) = exactText(toValue(params[i], x[i]));
+        if (params[i].kind.row)
+            params[i].kind.row->text(e, params[i].kind.row->index) = exactText(toValue(params[i], x[i]));
     return e;
+}
+
+// The Mechanism dialog with the values of a written mechanism's fitted parameters typed last.
+MechanismSettings withWrittenValues(MechanismSettings m, const std::vector<Prepared>& params,
+                                    const double* x) {
+    ExperimentalSettings unused;
+    for (std::size_t i = 0; i < params.size(); ++i)
+        if (!params[i].kind.row)
+            setFitParameterText(unused, m, params[i].kind.name, exactText(toValue(params[i], x[i])));
+    return m;
+}
+
+bool anyWritten(const std::vector<Prepared>& params) {
+    return std::any_of(params.begin(), params.end(), [](const Prepared& p) { return !p.kind.row; });
+}
+
+// The target as a trial simulates it: itself, or where written parameters are fitted, a copy
+// whose Mechanism dialog has the trial's values (kept in `copy`).
+const FitTarget& trialTarget(const FitTarget& target, const std::vector<Prepared>& params, const double* x,
+                             std::optional<FitTarget>& copy) {
+    if (!anyWritten(params)) return target;
+    copy = target;
+    copy->mechanism = withWrittenValues(target.mechanism, params, x);
+    return *copy;
 }
 
 struct TargetPlan {
@@ -374,8 +475,10 @@ public:
 private:
     bool residualsAt(const double* x, AppState& work, std::vector<double>& r) const {
         const ExperimentalSettings settings = withValues(plan_.target->experimental, params_, x);
+        std::optional<FitTarget> copy;
+        const FitTarget& target = trialTarget(*plan_.target, params_, x, copy);
         std::vector<double> simulated;
-        if (simulateAt(*plan_.target, plan_.sweep, settings, plan_.points, work, simulated)) return false;
+        if (simulateAt(target, plan_.sweep, settings, plan_.points, work, simulated)) return false;
         r.resize(plan_.points.size());
         for (std::size_t i = 0; i < plan_.points.size(); ++i)
             r[i] = (simulated[i] - plan_.target->currents[plan_.points[i]]) / scale_;
@@ -404,6 +507,42 @@ private:
     const FitCallbacks& callbacks_;
 };
 
+// Around a closed cycle of reversible steps one constant follows from the others, and the
+// engine derives it on every run: a fitted constant of the other steps carries it along. The
+// derived one itself cannot be fitted. Which one it is depends on the steps and on which
+// constants are typed (the fitted ones count as typed), not on their values, so it is found on a
+// copy whose constants all agree (every E0 0 V, every K 1).
+Verdict checkDerivedConstants(const FitRequest& request, const std::vector<Prepared>& params) {
+    if (!anyWritten(params)) return std::nullopt;
+    for (const auto& t : request.targets) {
+        ReactionScheme scheme;
+        if (writtenScheme(t.mechanism, scheme)) continue;  // the run at the starting values says why
+        for (const Prepared& p : params)
+            if (!p.kind.row) setSchemeParameter(scheme, p.kind.name, p.start);
+        for (SchemeStep& step : scheme.steps) {
+            step.E0 = 0.0;
+            step.K = 1.0;
+            step.byK = true;
+            step.kf = step.kb = 1.0;
+        }
+        std::vector<DerivedConstant> derived;
+        if (closeCycles(scheme, 1.0, 1.0, derived)) continue;
+        for (const DerivedConstant& d : derived) {
+            const std::string k = std::to_string(d.step + 1);
+            std::string steps;
+            for (int c : d.cycle) steps += (steps.empty() ? "" : ", ") + std::to_string(c + 1);
+            for (const Prepared& p : params)
+                if (p.kind.name == "E0." + k || p.kind.name == "K." + k || p.kind.name == "kb." + k)
+                    return refuse(
+                        "Fit " + p.kind.name + " (" + p.kind.label + "): the cycle of steps " + steps +
+                        " fixes it from the other constants around it, all of them typed or fitted; "
+                        "fit one of those instead, leaving " +
+                        p.kind.name + " untyped so that it follows them.");
+        }
+    }
+    return std::nullopt;
+}
+
 // Validates the request and turns it into plans, the parameters with their bounds, or a refusal.
 Verdict prepare(const FitRequest& request, std::vector<Prepared>& params, std::vector<TargetPlan>& plans) {
     if (request.targets.empty())
@@ -420,59 +559,73 @@ Verdict prepare(const FitRequest& request, std::vector<Prepared>& params, std::v
                       " s must be a number greater than 0.");
 
     for (const auto& p : request.parameters) {
-        const ParameterRow* row = findRow(p.name);
-        if (!row) return refuse("Fit: " + quotedText(p.name) + " is not a parameter that can be fitted.");
+        const auto kind = kindOf(p.name, request.mechanism);
+        if (!kind) return refuse("Fit: " + quotedText(p.name) + " is not a parameter that can be fitted.");
         for (const auto& q : params)
-            if (q.row == row) return refuse("Fit " + p.name + ": named twice.");
-        for (const auto& t : request.targets)
-            if (!mechanismUses(t.mechanism, p.name))
-                return refuse("Fit " + p.name + " (" + row->label + "): the mechanism of " + t.name +
-                              " does not use it.");
+            if (q.kind.name == kind->name) return refuse("Fit " + p.name + ": named twice.");
+        for (const auto& t : request.targets) {
+            if (mechanismUses(t.mechanism, p.name)) continue;
+            if (!kind->row)
+                return refuse("Fit " + p.name + " (" + kind->label +
+                              "): " + *writtenUnused(t.mechanism, p.name, t.name) + ".");
+            return refuse("Fit " + p.name + " (" + kind->label + "): the mechanism of " + t.name +
+                          " does not use it" +
+                          (writtenChosen(t.mechanism)
+                               ? std::string("; a written mechanism's parameters go by its own names (E0.1, "
+                                             "ks.1, kf.2, D.A ...)")
+                               : std::string()) +
+                          ".");
+        }
         double start = 0.0;
         if (p.start) {
             start = *p.start;
         } else {
-            const auto read = readLeadingNumber(fitParameterText(request.dialog, p.name));
+            // The Experimental dialog reads the number a text starts with; a written mechanism's
+            // values are whole numbers.
+            const std::string text = fitParameterText(request.dialog, request.mechanism, p.name);
+            const auto read = kind->row ? readLeadingNumber(text) : readWholeNumber(text, '.');
             if (!read)
-                return refuse("Fit " + p.name + " (" + row->label + "): the starting value is not a number.");
+                return refuse("Fit " + p.name + " (" + kind->label +
+                              "): the starting value is not a number.");
             start = *read;
         }
         // Typed in the dialog or in the Fit dialog's start box (which shows the dialog's text).
         if (start == 0.0 && typicalCellValue(p.name)) start = *typicalCellValue(p.name);
         if (!std::isfinite(start))
-            return refuse("Fit " + p.name + " (" + row->label + "): the starting value is not a number.");
-        if (row->logarithmic && !(start > 0.0))
-            return refuse("Fit " + p.name + " (" + row->label + "): the starting value " +
+            return refuse("Fit " + p.name + " (" + kind->label + "): the starting value is not a number.");
+        if (kind->logarithmic && !(start > 0.0))
+            return refuse("Fit " + p.name + " (" + kind->label + "): the starting value " +
                           formatBrief(start) +
                           " must be greater than 0, as it is fitted on a logarithmic scale.");
         const auto [defLo, defHi] = defaultFitBounds(p.name, start);
         // Bounds the user did not type are no fault of theirs: a start so far out that its
         // default bounds leave the range of a number, or round to the start itself, is.
         const bool defaultLowBad =
-            !p.lower && (!std::isfinite(defLo) || (row->logarithmic && !(defLo > 0.0)));
+            !p.lower && (!std::isfinite(defLo) || (kind->logarithmic && !(defLo > 0.0)));
         const bool defaultHighBad = !p.upper && !std::isfinite(defHi);
         const bool defaultsCollapse = !p.lower && !p.upper && !(defLo < defHi);
         if (defaultLowBad || defaultHighBad || defaultsCollapse)
-            return refuse("Fit " + p.name + " (" + row->label + "): the starting value " +
+            return refuse("Fit " + p.name + " (" + kind->label + "): the starting value " +
                           formatBrief(start) +
                           " lies too far out to fit from within default bounds; type a starting value "
                           "nearer the expected one, or bounds.");
         const double lo = p.lower.value_or(defLo);
         const double hi = p.upper.value_or(defHi);
         if (!std::isfinite(lo) || !std::isfinite(hi))
-            return refuse("Fit " + p.name + " (" + row->label + "): the bounds must be numbers.");
+            return refuse("Fit " + p.name + " (" + kind->label + "): the bounds must be numbers.");
         if (!(lo < hi))
-            return refuse("Fit " + p.name + " (" + row->label + "): the lower bound " + formatBrief(lo) +
+            return refuse("Fit " + p.name + " (" + kind->label + "): the lower bound " + formatBrief(lo) +
                           " must lie below the upper bound " + formatBrief(hi) + ".");
-        if (row->logarithmic && !(lo > 0.0))
-            return refuse("Fit " + p.name + " (" + row->label + "): the lower bound " + formatBrief(lo) +
+        if (kind->logarithmic && !(lo > 0.0))
+            return refuse("Fit " + p.name + " (" + kind->label + "): the lower bound " + formatBrief(lo) +
                           " must be greater than 0, as it is fitted on a logarithmic scale.");
         if (start < lo || start > hi)
-            return refuse("Fit " + p.name + " (" + row->label + "): the starting value " +
+            return refuse("Fit " + p.name + " (" + kind->label + "): the starting value " +
                           formatBrief(start) + " lies outside the bounds " + formatBrief(lo) + " to " +
                           formatBrief(hi) + ".");
-        params.push_back({row, lo, hi, start});
+        params.push_back({*kind, lo, hi, start});
     }
+    if (auto refusal = checkDerivedConstants(request, params)) return refusal;
 
     double lowE = -std::numeric_limits<double>::infinity();
     double highE = std::numeric_limits<double>::infinity();
@@ -525,11 +678,13 @@ Verdict prepare(const FitRequest& request, std::vector<Prepared>& params, std::v
     for (const auto& p : params) x.push_back(toInternal(p, p.start));
     const auto work = std::make_unique<AppState>();  // on the heap: it holds the curve store
     std::vector<double> out;
-    for (const auto& plan : plans)
+    for (const auto& plan : plans) {
+        std::optional<FitTarget> copy;
         if (auto refusal =
-                simulateAt(*plan.target, plan.sweep, withValues(plan.target->experimental, params, x.data()),
-                           plan.points, *work, out))
+                simulateAt(trialTarget(*plan.target, params, x.data(), copy), plan.sweep,
+                           withValues(plan.target->experimental, params, x.data()), plan.points, *work, out))
             return refuse("Fit, " + plan.target->name + " at the starting values: " + refusal->message);
+    }
     return std::nullopt;
 }
 
@@ -554,10 +709,40 @@ std::string fitParameterText(const ExperimentalSettings& e, const std::string& n
     return field ? *field : std::string();
 }
 
+std::string fitParameterText(const ExperimentalSettings& e, const MechanismSettings& m,
+                             const std::string& name) {
+    if (findRow(name) || !isSchemeParameterName(name)) return fitParameterText(e, name);
+    // The value typed last counts, as the reading of the dialog sets them in turn.
+    for (auto it = m.mechanismValues.rbegin(); it != m.mechanismValues.rend(); ++it)
+        if (it->first == name) return it->second;
+    ReactionScheme scheme;
+    if (writtenScheme(m, scheme)) return {};
+    const auto value = schemeParameter(scheme, name);
+    return value ? exactText(*value) : std::string();
+}
+
+bool setFitParameterText(ExperimentalSettings& e, MechanismSettings& m, const std::string& name,
+                         const std::string& text) {
+    if (std::string* field = fitParameterField(e, name)) {
+        *field = text;
+        return true;
+    }
+    if (!isSchemeParameterName(name)) return false;
+    std::erase_if(m.mechanismValues, [&](const auto& typed) { return typed.first == name; });
+    m.mechanismValues.emplace_back(name, text);
+    return true;
+}
+
 std::optional<ParameterKind> fitParameterKind(const std::string& name) {
-    const ParameterRow* row = findRow(name);
-    if (!row) return std::nullopt;
-    return ParameterKind{row->name, row->label, row->logarithmic};
+    const auto kind = kindOf(name);
+    if (!kind) return std::nullopt;
+    return ParameterKind{kind->name, kind->label, kind->logarithmic};
+}
+
+std::optional<ParameterKind> fitParameterKind(const std::string& name, const MechanismSettings& mechanism) {
+    const auto kind = kindOf(name, mechanism);
+    if (!kind || (!kind->row && writtenUnused(mechanism, name))) return std::nullopt;
+    return ParameterKind{kind->name, kind->label, kind->logarithmic};
 }
 
 const std::vector<std::string>& fitParameterNames() {
@@ -571,7 +756,8 @@ const std::vector<std::string>& fitParameterNames() {
 
 bool mechanismUses(const MechanismSettings& mechanism, const std::string& name) {
     const ParameterRow* row = findRow(name);
-    if (!row) return false;
+    if (!row) return isSchemeParameterName(name) && !writtenUnused(mechanism, name);
+    if (writtenChosen(mechanism)) return row->group == 'x';
     const auto state = std::make_unique<AppState>();
     readTechniqueAndMechanism(mechanism, *state);
     const AppState& counts = *state;
@@ -589,6 +775,13 @@ bool mechanismUses(const MechanismSettings& mechanism, const std::string& name) 
 }
 
 std::pair<double, double> defaultFitBounds(const std::string& name, double start) {
+    const std::string prefix = writtenPrefix(name);
+    if (!prefix.empty()) {
+        if (prefix == "E0") return {start - 0.5, start + 0.5};
+        if (prefix == "alpha") return {std::min(0.01, start), std::max(0.99, start)};
+        const double decades = prefix == "D" || prefix == "C" ? 1e3 : 1e6;
+        return {start / decades, start * decades};
+    }
     const ParameterRow* row = findRow(name);
     if (!row) return {start, start};
     if (row->name.starts_with("Eze")) return {start - 0.5, start + 0.5};
@@ -822,10 +1015,11 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
     }
 
     outcome.dialog = withValues(request.dialog, params, x.data());
+    outcome.mechanism = withWrittenValues(request.mechanism, params, x.data());
     for (int i = 0; i < P; ++i) {
         const auto& p = params[static_cast<std::size_t>(i)];
         FittedParameter f;
-        f.name = p.row->name;
+        f.name = p.kind.name;
         f.value = toValue(p, x[static_cast<std::size_t>(i)]);
         f.lower = p.lower;
         f.upper = p.upper;
@@ -838,12 +1032,12 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
         f.atLowerBound = xi - lo <= 2e-6 * halfWidth;
         f.atBound = f.atLowerBound || hi - xi <= 2e-6 * halfWidth;
         // Known to within a factor of ten at best, or to no better than half its allowed range.
-        const double limit = p.row->logarithmic ? 1.0 : halfWidth;
+        const double limit = p.kind.logarithmic ? 1.0 : halfWidth;
         if (sigmaInternal > limit) undetermined[static_cast<std::size_t>(i)] = true;
         f.notDetermined = undetermined[static_cast<std::size_t>(i)];
         f.sigma = f.notDetermined
                       ? std::numeric_limits<double>::infinity()
-                      : (p.row->logarithmic ? f.value * std::log(10.0) * sigmaInternal : sigmaInternal);
+                      : (p.kind.logarithmic ? f.value * std::log(10.0) * sigmaInternal : sigmaInternal);
         outcome.parameters.push_back(f);
     }
     for (int i = 0; i < P; ++i)
@@ -852,8 +1046,8 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
                 continue;
             const double r = cov(i, j) / std::sqrt(cov(i, i) * cov(j, j));
             if (std::fabs(r) > 0.95)
-                outcome.correlations.push_back({params[static_cast<std::size_t>(i)].row->name,
-                                                params[static_cast<std::size_t>(j)].row->name, r});
+                outcome.correlations.push_back({params[static_cast<std::size_t>(i)].kind.name,
+                                                params[static_cast<std::size_t>(j)].kind.name, r});
         }
 
     // R2 in the units of the residuals, which keep currents near the largest numbers in range.
@@ -871,8 +1065,9 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
     const auto work = std::make_unique<AppState>();
     for (const auto& plan : plans) {
         std::vector<double> fitted;
-        if (simulateAt(*plan.target, plan.sweep, withValues(plan.target->experimental, params, x.data()), {},
-                       *work, fitted))
+        std::optional<FitTarget> copy;
+        if (simulateAt(trialTarget(*plan.target, params, x.data(), copy), plan.sweep,
+                       withValues(plan.target->experimental, params, x.data()), {}, *work, fitted))
             fitted.assign(plan.target->potentials.size(), std::numeric_limits<double>::quiet_NaN());
         outcome.fittedCurrents.push_back(std::move(fitted));
     }

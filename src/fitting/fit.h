@@ -28,9 +28,10 @@ struct FitTarget {
     int curve = 0;  // the stored curve it came from, where it did
 };
 
-// One fitted parameter, by the name of its Experimental dialog control (Eze1, ks2, D1, Cdl...).
-// Without a start the dialog's text is the start (Ru and Cdl at 0 start from typical values);
-// without bounds the default bounds hold.
+// One fitted parameter, by the name of its Experimental dialog control (Eze1, ks2, D1, Cdl...),
+// or of a written mechanism's parameter (E0.1, kf.2, D.A, K.3...). Without a start the dialog's
+// text is the start (Ru and Cdl at 0 start from typical values; a written mechanism's parameter
+// starts from its typed value, else its default); without bounds the default bounds hold.
 struct FitParameter {
     std::string name;
     std::optional<double> start;
@@ -40,6 +41,7 @@ struct FitParameter {
 
 struct FitRequest {
     ExperimentalSettings dialog;  // the Experimental dialog: starting values, and the texts the fit writes
+    MechanismSettings mechanism;  // the Mechanism dialog: the same for a written mechanism's parameters
     std::vector<FitParameter> parameters;
     std::vector<FitTarget> targets;
     std::optional<std::pair<double, double>> window;  // only points between these potentials (V) count
@@ -56,16 +58,30 @@ struct ParameterKind {
     std::string label;  // the dialog's field as messages name it
     bool logarithmic = false;
 };
-// Empty for a name that is not a fittable control.
+// Empty for a name that is not a fittable control. A written mechanism's parameter has the label
+// of its name's form ("kf of step 2"); with the mechanism, the caption of its table ("kf of step
+// 2 (1/s)"), and nothing where the mechanism does not have it.
 std::optional<ParameterKind> fitParameterKind(const std::string& name);
+std::optional<ParameterKind> fitParameterKind(const std::string& name, const MechanismSettings& mechanism);
 // Every fittable name in the dialog's order: Eze1..3, ks1..3, alph1..3, D1..4, C1..4, kf1..3, Keq1..3, Cdl,
 // Ru, ARE.
 const std::vector<std::string>& fitParameterNames();
-// The dialog text a parameter is read from and written to; null for a name that is not fittable.
+// The dialog text a parameter is read from and written to; null for a name that is not fittable
+// or that belongs to a written mechanism.
 std::string* fitParameterField(ExperimentalSettings& e, const std::string& name);
 // That text, or empty.
 std::string fitParameterText(const ExperimentalSettings& e, const std::string& name);
-// Whether the mechanism of these settings has the row the parameter belongs to.
+// The same, a written mechanism's parameter included: its typed value, else its value (empty
+// where the written mechanism does not read).
+std::string fitParameterText(const ExperimentalSettings& e, const MechanismSettings& m,
+                             const std::string& name);
+// Writes a fitted value's text where the parameter is read from: its Experimental field, or for a
+// written mechanism's parameter the Mechanism dialog's typed values, where it becomes the last
+// one typed. False for a name that is neither.
+bool setFitParameterText(ExperimentalSettings& e, MechanismSettings& m, const std::string& name,
+                         const std::string& text);
+// Whether the mechanism of these settings has the row the parameter belongs to. A written
+// mechanism uses its own parameters and the cell's (Cdl, Ru, ARE), none of the twelve's rows.
 bool mechanismUses(const MechanismSettings& mechanism, const std::string& name);
 // The default bounds around a start value.
 std::pair<double, double> defaultFitBounds(const std::string& name, double start);
@@ -113,6 +129,7 @@ struct FitOutcome {
     std::optional<double> r2;                  // empty where not defined: the measured currents do not vary
     int points = 0;
     ExperimentalSettings dialog;  // the request's dialog with the fitted values written in
+    MechanismSettings mechanism;  // the request's Mechanism dialog, a written mechanism's fitted values in
     // The simulated current at every measured potential of each target, in the targets' order.
     std::vector<std::vector<double>> fittedCurrents;
 };

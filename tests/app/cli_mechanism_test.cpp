@@ -75,5 +75,38 @@ TEST(CliMechanism, BuiltinMechanismAfterAWrittenOneIsTheBuiltin) {
     EXPECT_EQ(after.out, builtin.out);
 }
 
+// fit= takes the written mechanism's names; the fitted values become its typed ones, which
+// save-mechanism then writes.
+TEST(CliMechanism, FitsAWrittenMechanismsParametersByName) {
+    TempDir dir;
+    const std::string file = dir.file("fitted.txt");
+    const Call c = run({"mechanism-text=A + e = B; B -> C", "kf.2=2", "E0.1=0.02", "scan=cyclic",
+                        "Estart=-0.3", "Eend=0.3", "Estep=0.005", "V=0.1", "simulate", "kf.2=0.5", "E0.1=0",
+                        "fit=kf.2,E0.1", "save-mechanism=" + file});
+    ASSERT_EQ(c.status, kCliDone) << c.err;
+    const std::pair<const char*, double> truths[] = {{"kf.2", 2.0}, {"E0.1", 0.02}};
+    for (const auto& [name, truth] : truths) {
+        const std::string prefix = std::string("Fit ") + name + " = ";
+        const auto line = std::find_if(c.out.begin(), c.out.end(),
+                                       [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+        ASSERT_NE(line, c.out.end()) << name;
+        EXPECT_NEAR(std::stod(line->substr(prefix.size())), truth, 1e-6 * truth) << *line;
+    }
+    const std::string saved = testing::contentsOf(file);
+    EXPECT_NE(saved.find("\nkf.2 = 2  # 1/s\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nE0.1 = 0.02  # V\n"), std::string::npos) << saved;
+
+    const Call unknown = run({"mechanism-text=A + e = B", "simulate", "fit=E0.one"});
+    EXPECT_EQ(unknown.status, kCliBadUsage);
+    EXPECT_NE(unknown.err.find("or of a written mechanism: D.X, C.X, E0.k"), std::string::npos)
+        << unknown.err;
+    const Call missing = run({"mechanism-text=A + e = B", "simulate", "fit=kf.2"});
+    EXPECT_EQ(missing.status, kCliRefused);
+    EXPECT_NE(missing.err.find("Fit kf.2 (kf of step 2): the mechanism of curve 1 does not have it: the "
+                               "mechanism has no step 2 (it has 1)."),
+              std::string::npos)
+        << missing.err;
+}
+
 }  // namespace
 }  // namespace ondrel

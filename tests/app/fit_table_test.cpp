@@ -117,6 +117,22 @@ TEST(FitTable, RowsPerParameterThenTheFiguresOfTheFit) {
     EXPECT_EQ(rows[7], (FitTableRow{"Iterations", "7", "", "", ""}));
 }
 
+// A written mechanism's parameters are captioned as its table captions them, units and all.
+TEST(FitTable, WrittenParametersAsTheMechanismsTableCaptionsThem) {
+    FitRequest request;
+    request.mechanism.written = true;
+    request.mechanism.mechanismText = "A + e = B; B + Z -> A + Y";
+    FitOutcome outcome;
+    outcome.parameters = {{"E0.1", 0.05, 0.001}, {"kf.2", 2e3, 10.0}};
+    outcome.correlations = {{"E0.1", "kf.2", 0.96}};
+    const auto rows = fitTable(request, outcome);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0].caption, "E\xC2\xB0 of step 1 (V)");
+    EXPECT_EQ(rows[0].name, "E0.1");
+    EXPECT_EQ(rows[1].caption, "kf of step 2 (1/(M\xC2\xB7s))");
+    EXPECT_EQ(rows[6].caption, "Correlation of E\xC2\xB0 of step 1 (V) and kf of step 2 (1/(M\xC2\xB7s))");
+}
+
 TEST(FitTable, CopiedAsTabSeparatedLines) {
     const std::vector<FitTableRow> rows = {
         {"E\xC2\xB0 (V) of reaction 1", "0.05013", "0.00015", "", "Eze1"},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "params/mechanism_text.h"
 #include "params/number_reading.h"
 #include "params/readers.h"
 #include "simulation/run.h"
@@ -760,6 +762,189 @@ TEST(FitCancel, ACancelAfterTheLastIterationStillCancels) {
     EXPECT_TRUE(o.cancelled);
     EXPECT_TRUE(o.parameters.empty());
     EXPECT_TRUE(o.fittedCurrents.empty());
+}
+
+// ---- A written mechanism's parameters ----------------------------------------------------------
+
+MechanismSettings writtenMechanism(const char* text,
+                                   std::vector<std::pair<std::string, std::string>> values) {
+    MechanismSettings m;
+    m.written = true;
+    m.mechanismText = text;
+    m.mechanismValues = std::move(values);
+    return m;
+}
+
+using TypedValues = std::vector<std::pair<std::string, std::string>>;
+
+// A fit of the written parameters named in `start` to the noise-free curve of `truth`, from
+// the mechanism with those starting values typed instead.
+FitRequest writtenFit(const ExperimentalSettings& sweep, const MechanismSettings& truth,
+                      const TypedValues& start) {
+    FitRequest request;
+    request.targets = {synthetic(sweep, truth, 0.0, 1)};
+    request.dialog = sweep;
+    request.mechanism = truth;
+    for (const auto& [name, text] : start) {
+        EXPECT_TRUE(setFitParameterText(request.dialog, request.mechanism, name, text)) << name;
+        request.parameters.push_back({name, {}, {}, {}});
+    }
+    request.targets[0].mechanism = request.mechanism;
+    return request;
+}
+
+struct WrittenRecoveryCase {
+    const char* name;
+    const char* text;
+    TypedValues truth;  // the typed values the curve is simulated with
+    TypedValues start;  // the fitted parameters and their starting values, away from the truth
+    ExperimentalSettings sweep;
+    const char* derived;  // a constant a cycle derives, which stays untyped; or null
+};
+
+class WrittenRecovery : public ::testing::TestWithParam<WrittenRecoveryCase> {};
+
+// Without noise the values the curve was simulated with come back to a few parts in 1e9,
+// and become the mechanism's typed values; the Experimental dialog's texts stay as they were.
+TEST_P(WrittenRecovery, FitsTheNamedParametersBackToTheTruth) {
+    const WrittenRecoveryCase& c = GetParam();
+    const FitRequest request = writtenFit(c.sweep, writtenMechanism(c.text, c.truth), c.start);
+    const FitOutcome o = mustFit(fitCurves(request));
+    EXPECT_TRUE(o.converged);
+    ReactionScheme fitted;
+    ASSERT_FALSE(writtenScheme(o.mechanism, fitted).has_value());
+    for (const auto& [name, ignored] : c.start) {
+        double truth = 0.0;
+        for (const auto& [n, text] : c.truth)
+            if (n == name) truth = std::stod(text);
+        const FittedParameter& p = parameter(o, name);
+        EXPECT_TRUE(Near(p.value, truth, 1e-8, 1e-10)) << name << " = " << p.value;
+        EXPECT_FALSE(p.notDetermined) << name;
+        EXPECT_EQ(schemeParameter(fitted, name), p.value) << name;
+    }
+    EXPECT_EQ(o.dialog.Eze, request.dialog.Eze);
+    EXPECT_EQ(o.dialog.kf, request.dialog.kf);
+    if (c.derived) {
+        for (const auto& [name, text] : o.mechanism.mechanismValues) EXPECT_NE(name, c.derived);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WrittenRecovery,
+    ::testing::Values(WrittenRecoveryCase{"QuasiReversible",
+                                          "A + e = B",
+                                          {{"E0.1", "0.05"}, {"ks.1", "0.01"}},
+                                          {{"E0.1", "0"}, {"ks.1", "0.1"}},
+                                          cyclicSweep("-0.5", "0.5", "0.005", "1"),
+                                          nullptr},
+                      // Catalysis of the partly regenerating kind: kf·RT/(F·v) about 0.5.
+                      WrittenRecoveryCase{"CatalyticRegeneration",
+                                          "A + e = B; B -> A",
+                                          {{"E0.1", "0.02"}, {"kf.2", "2"}},
+                                          {{"E0.1", "0"}, {"kf.2", "0.5"}},
+                                          cyclicSweep("-0.4", "0.4", "0.005", "0.1"),
+                                          nullptr},
+                      // A square scheme: E0.4 follows from E0.1, K.2 and K.3 on every trial.
+                      WrittenRecoveryCase{
+                          "SquareSchemeWithItsDerivedConstant",
+                          "A + e = B; A = C; B = D; C + e = D",
+                          {{"E0.1", "0.05"}, {"K.2", "1"}, {"K.3", "100"}, {"kf.2", "10"}, {"kf.3", "10"}},
+                          {{"E0.1", "-0.05"}},
+                          cyclicSweep("0.5", "-0.3", "0.005", "1"),
+                          "E0.4"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+class WrittenFitRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+// A written EC mechanism's curve, E0.1 fitted: each spoilt request is refused naming the parameter.
+TEST_P(WrittenFitRefusals, NamesTheParameterAndTheReason) {
+    const RefusalCase& c = GetParam();
+    ExperimentalSettings sweep = cyclicSweep("-0.3", "0.3", "0.01", "1");
+    FitRequest request =
+        writtenFit(sweep, writtenMechanism("A + e = B; B -> C", {{"kf.2", "1"}}), {{"E0.1", "0"}});
+    c.spoil(request);
+    const auto result = fitCurves(request);
+    ASSERT_TRUE(std::holds_alternative<Refusal>(result));
+    EXPECT_NE(std::get<Refusal>(result).message.find(c.mentions), std::string::npos)
+        << std::get<Refusal>(result).message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WrittenFitRefusals,
+    ::testing::Values(
+        RefusalCase{
+            "NoSuchStep", [](FitRequest& r) { r.parameters[0].name = "kf.3"; },
+            "Fit kf.3 (kf of step 3): the mechanism of curve 1 does not have it: the mechanism has no "
+            "step 3 (it has 2)."},
+        RefusalCase{"OtherKindOfStep", [](FitRequest& r) { r.parameters[0].name = "kf.1"; },
+                    "Step 1 (A + e = B) is an electron transfer; it takes E0.1, ks.1 and alpha.1."},
+        RefusalCase{
+            "NoSuchSpecies", [](FitRequest& r) { r.parameters[0].name = "D.Q"; },
+            "Fit D.Q (D of Q (cm\xC2\xB2/s)): the mechanism of curve 1 does not have it: the mechanism "
+            "has no species Q."},
+        RefusalCase{"ForwardOnlyStepHasNoK", [](FitRequest& r) { r.parameters[0].name = "K.2"; },
+                    "Step 2 (B -> C) runs forward only"},
+        RefusalCase{"NameOfTheTwelve", [](FitRequest& r) { r.parameters[0].name = "Eze1"; },
+                    "does not use it; a written mechanism's parameters go by its own names"},
+        RefusalCase{"CurveOfABuiltInMechanism", [](FitRequest& r) { r.targets[0].mechanism = {}; },
+                    "Fit E0.1 (E\xC2\xB0 of step 1 (V)): the mechanism of curve 1 is not a written one."},
+        RefusalCase{"MechanismThatDoesNotRead",
+                    [](FitRequest& r) {
+                        r.targets[0].mechanism.mechanismValues.push_back({"kf.2", "fast"});
+                    },
+                    "the written mechanism of curve 1 does not read: kf.2: \"fast\" is not a number"},
+        RefusalCase{"StartNotANumber",
+                    [](FitRequest& r) { setFitParameterText(r.dialog, r.mechanism, "E0.1", "zero"); },
+                    "Fit E0.1 (E\xC2\xB0 of step 1 (V)): the starting value is not a number."},
+        RefusalCase{"LogScaleNeedsPositiveStart",
+                    [](FitRequest& r) {
+                        r.parameters[0] = {"kf.2", 0.0, {}, {}};
+                    },
+                    "Fit kf.2 (kf of step 2 (1/s)): the starting value 0 must be greater than 0"},
+        RefusalCase{"NamedTwice",
+                    [](FitRequest& r) {
+                        r.parameters.push_back({"E0.1", {}, {}, {}});
+                    },
+                    "Fit E0.1: named twice."},
+        // Every other constant of the square scheme's cycle typed: E0.4 is the one it derives.
+        RefusalCase{
+            "ConstantTheCycleDerives",
+            [](FitRequest& r) {
+                r.mechanism = writtenMechanism("A + e = B; A = C; B = D; C + e = D",
+                                               {{"E0.1", "0"}, {"K.2", "1"}, {"K.3", "100"}});
+                r.targets[0].mechanism = r.mechanism;
+                r.parameters[0].name = "E0.4";
+            },
+            "Fit E0.4 (E\xC2\xB0 of step 4 (V)): the cycle of steps 1, 2, 3, 4 fixes it from the other "
+            "constants around it"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// With E0.1 left untyped, the cycle derives E0.1 instead, and E0.4 can be fitted.
+TEST(WrittenFitCycles, AnotherUntypedConstantOfTheCycleLetsTheLastOneBeFitted) {
+    FitRequest request = writtenFit(cyclicSweep("0.5", "-0.3", "0.01", "1"),
+                                    writtenMechanism("A + e = B; A = C; B = D; C + e = D",
+                                                     {{"K.2", "1"}, {"K.3", "100"}, {"E0.4", "0.1"}}),
+                                    {{"E0.4", "0.12"}});
+    EXPECT_EQ(checkFitRequest(request), std::nullopt);
+}
+
+// The captions of the written mechanism's table, and its rows as the Fit dialog shows them.
+TEST(WrittenFitNames, CaptionsStartsAndBoundsOfTheTable) {
+    const MechanismSettings m = writtenMechanism("A + e = B; 2B = C", {{"kf.2", "1e3"}, {"E0.1", "0.1"}});
+    EXPECT_EQ(fitParameterKind("kf.2", m)->label, "kf of step 2 (1/(M\xC2\xB7s))");
+    EXPECT_EQ(fitParameterKind("K.2", m)->label, "K of step 2");
+    EXPECT_TRUE(fitParameterKind("kf.2", m)->logarithmic);
+    EXPECT_FALSE(fitParameterKind("alpha.1", m)->logarithmic);
+    EXPECT_FALSE(fitParameterKind("kf.3", m).has_value());
+    EXPECT_EQ(fitParameterText({}, m, "E0.1"), "0.1");   // typed
+    EXPECT_EQ(fitParameterText({}, m, "D.C"), "1e-05");  // its default
+    EXPECT_TRUE(mechanismUses(m, "C.C"));
+    EXPECT_TRUE(mechanismUses(m, "Cdl"));
+    EXPECT_FALSE(mechanismUses(m, "Eze1"));
+    EXPECT_FALSE(mechanismUses(MechanismSettings{}, "E0.1"));
+    EXPECT_EQ(defaultFitBounds("E0.1", 0.1), (std::pair{0.1 - 0.5, 0.1 + 0.5}));
+    EXPECT_EQ(defaultFitBounds("kf.2", 1e3), (std::pair{1e-3, 1e9}));
+    EXPECT_EQ(defaultFitBounds("D.A", 1e-5), (std::pair{1e-8, 1e-2}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fitting/fit.h"
+#include "params/mechanism_text.h"
 #include "params/readers.h"
 #include "simulation/run.h"
 #include "support/fakes.h"
@@ -21,7 +22,8 @@ inline FitTarget noisyCurve(const ExperimentalSettings& truth, const MechanismSe
     FakeTextOutput out;
     FakeWorkspace workspace;
     readTechniqueAndMechanism(mechanism, *state);
-    const bool refused = readExperimentalParameters(truth, *state, '.').has_value() ||
+    const bool refused = readWrittenMechanism(mechanism, *state).has_value() ||
+                         readExperimentalParameters(truth, *state, '.').has_value() ||
                          runSimulation(*state, false, out, workspace).has_value();
     FitTarget t{std::move(name), {}, {}, truth, mechanism};
     if (refused) return t;  // no points: every fit of it is refused

@@ -333,7 +333,8 @@ Parsed fitCommand(std::string_view value) {
         if (!fitParameterKind(p.name))
             return bad(quotedText(p.name) +
                        " is not a parameter that can be fitted; one of Eze1..3, ks1..3, "
-                       "alph1..3, D1..4, C1..4, kf1..3, Keq1..3, Cdl, Ru, ARE");
+                       "alph1..3, D1..4, C1..4, kf1..3, Keq1..3, Cdl, Ru, ARE, or of a written "
+                       "mechanism: D.X, C.X, E0.k, ks.k, alpha.k, kf.k, kb.k, K.k");
         if (colon != std::string_view::npos) {
             const std::string_view bounds = item.substr(colon + 1);
             const auto second = bounds.find(':');
@@ -597,11 +598,12 @@ const std::vector<CommandSpec>& commandTable() {
          "      Result lines are printed again); a refused file changes nothing",
          file(openSession)},
         {"fit", "NAME[:LOW:HIGH],...", "scan=cyclic ks1=0.01 simulate ks1=0.1 fit=Eze1,ks1:1e-4:1,alph1",
-         "Analysis > Fit: the named Experimental parameters fitted to the curves, starting from their\n"
-         "      texts, within default or given bounds; prints Fit NAME = VALUE +- SIGMA, Fit RMS and\n"
-         "      Fit R2, writes the values into the parameters and stores the fitted curves; Ru and Cdl\n"
-         "      at 0 start from 100 \xCE\xA9 and 2e-5 F/cm\xC2\xB2; each iteration's cost (half the sum of\n"
-         "      squared residuals in units of the largest measured current) and time go to standard error",
+         "Analysis > Fit: the named Experimental parameters, or a written mechanism's (E0.1, kf.2, D.B,\n"
+         "      ...), fitted to the curves, starting from their texts, within default or given bounds;\n"
+         "      prints Fit NAME = VALUE +- SIGMA, Fit RMS and Fit R2, writes the values into the\n"
+         "      parameters and stores the fitted curves; Ru and Cdl at 0 start from 100 \xCE\xA9 and\n"
+         "      2e-5 F/cm\xC2\xB2; each iteration's cost (half the sum of squared residuals in units of the\n"
+         "      largest measured current) and time go to standard error",
          fitCommand},
         {"save-mechanism", "FILE", "mechanism-text=A+e=B;B->C kf.2=10 save-mechanism=ec.txt",
          "the written mechanism's steps and every parameter as a text file",

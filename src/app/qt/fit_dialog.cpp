@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "params/mechanism_text.h"
 #include "params/number_reading.h"
 #include "platform/qt/dialog_window.h"
 #include "state/printed_line.h"
@@ -31,40 +32,12 @@ FitDialog::FitDialog(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* layout = new QVBoxLayout(page);
 
     auto* parameters = new QGroupBox(QStringLiteral("Parameters"));
-    auto* grid = new QGridLayout(parameters);
+    grid_ = new QGridLayout(parameters);
     const char* headings[] = {"Fit", "Start", "Lower bound", "Upper bound"};
-    for (int c = 0; c < 4; ++c) grid->addWidget(new QLabel(QString::fromLatin1(headings[c])), 0, c);
-    int r = 1;
+    for (int c = 0; c < 4; ++c) grid_->addWidget(new QLabel(QString::fromLatin1(headings[c])), 0, c);
     for (const std::string& name : fitParameterNames()) {
         const auto kind = fitParameterKind(name);
-        Row row;
-        // The Experimental dialog's caption; the name ondrel-sim knows it by in the tooltip.
-        row.fit = new QCheckBox(QString::fromStdString(kind->label));
-        row.fit->setObjectName(QString::fromStdString("fit" + name));
-        row.fit->setToolTip(QString::fromStdString(name + " in ondrel-sim" +
-                                                   (kind->logarithmic ? "; fitted on a log scale" : "")));
-        row.start = new QLineEdit;
-        row.lower = new QLineEdit;
-        row.upper = new QLineEdit;
-        // Empty bounds show the default ones around the start as it reads.
-        connect(row.start, &QLineEdit::textChanged, this,
-                [name, lower = row.lower, upper = row.upper](const QString& t) {
-                    const auto start = readWholeNumber(t.trimmed().toStdString(), '.');
-                    const auto [lo, hi] = start ? defaultFitBounds(name, *start) : std::pair{0.0, 0.0};
-                    const bool shown = start && std::isfinite(lo) && std::isfinite(hi);
-                    lower->setPlaceholderText(shown ? QString::fromStdString(formatBrief(lo))
-                                                    : QStringLiteral("default"));
-                    upper->setPlaceholderText(shown ? QString::fromStdString(formatBrief(hi))
-                                                    : QStringLiteral("default"));
-                });
-        row.lower->setPlaceholderText(QStringLiteral("default"));
-        row.upper->setPlaceholderText(QStringLiteral("default"));
-        grid->addWidget(row.fit, r, 0);
-        grid->addWidget(row.start, r, 1);
-        grid->addWidget(row.lower, r, 2);
-        grid->addWidget(row.upper, r, 3);
-        rows_[name] = row;
-        ++r;
+        rows_[name] = addRow(name, kind->label, kind->logarithmic);
     }
     layout->addWidget(parameters);
 
@@ -158,14 +131,67 @@ FitDialog::FitDialog(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
 }
 
+FitDialog::Row FitDialog::addRow(const std::string& name, const std::string& caption, bool logarithmic) {
+    Row row;
+    // The caption of its dialog or table; the name ondrel-sim knows it by in the tooltip.
+    row.fit = new QCheckBox(QString::fromStdString(caption));
+    row.fit->setObjectName(QString::fromStdString("fit" + name));
+    row.fit->setToolTip(
+        QString::fromStdString(name + " in ondrel-sim" + (logarithmic ? "; fitted on a log scale" : "")));
+    row.start = new QLineEdit;
+    row.lower = new QLineEdit;
+    row.upper = new QLineEdit;
+    // Empty bounds show the default ones around the start as it reads.
+    connect(row.start, &QLineEdit::textChanged, this,
+            [name, lower = row.lower, upper = row.upper](const QString& t) {
+                const auto start = readWholeNumber(t.trimmed().toStdString(), '.');
+                const auto [lo, hi] = start ? defaultFitBounds(name, *start) : std::pair{0.0, 0.0};
+                const bool shown = start && std::isfinite(lo) && std::isfinite(hi);
+                lower->setPlaceholderText(shown ? QString::fromStdString(formatBrief(lo))
+                                                : QStringLiteral("default"));
+                upper->setPlaceholderText(shown ? QString::fromStdString(formatBrief(hi))
+                                                : QStringLiteral("default"));
+            });
+    row.lower->setPlaceholderText(QStringLiteral("default"));
+    row.upper->setPlaceholderText(QStringLiteral("default"));
+    grid_->addWidget(row.fit, nextRow_, 0);
+    grid_->addWidget(row.start, nextRow_, 1);
+    grid_->addWidget(row.lower, nextRow_, 2);
+    grid_->addWidget(row.upper, nextRow_, 3);
+    ++nextRow_;
+    return row;
+}
+
 void FitDialog::load(const ExperimentalSettings& experimental, const MechanismSettings& mechanism) {
+    // The rows of the written mechanism loaded before make way for the present one's; a row
+    // whose parameter stays keeps its tick and bounds.
+    std::vector<std::string> names;
+    ReactionScheme scheme;
+    if (mechanism.written && mechanism.technique == Technique::LSV && !writtenScheme(mechanism, scheme))
+        for (const SchemeParameter& p : schemeParameters(scheme)) names.push_back(p.name);
+    for (const std::string& name : writtenNames_) {
+        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+        const Row row = rows_.at(name);
+        for (QWidget* w : {static_cast<QWidget*>(row.fit), static_cast<QWidget*>(row.start),
+                           static_cast<QWidget*>(row.lower), static_cast<QWidget*>(row.upper)})
+            delete w;
+        rows_.erase(name);
+    }
+    for (const SchemeParameter& p : schemeParameters(scheme)) {
+        if (rows_.count(p.name)) {
+            rows_.at(p.name).fit->setText(QString::fromStdString(p.caption));
+            continue;
+        }
+        rows_[p.name] = addRow(p.name, p.caption, fitParameterKind(p.name)->logarithmic);
+    }
+    writtenNames_ = names;
     for (auto& [name, row] : rows_) {
         const bool used = mechanismUses(mechanism, name);
         for (QWidget* w : {static_cast<QWidget*>(row.fit), static_cast<QWidget*>(row.start),
                            static_cast<QWidget*>(row.lower), static_cast<QWidget*>(row.upper)})
             w->setVisible(used);
         if (!used) row.fit->setChecked(false);
-        row.start->setText(QString::fromStdString(fitParameterText(experimental, name)));
+        row.start->setText(QString::fromStdString(fitParameterText(experimental, mechanism, name)));
     }
     sizeToScreen(this, false);
 }
@@ -180,7 +206,9 @@ std::variant<FitChoice, std::string> FitDialog::choice(char decimalPoint) const 
         if (!into) return field + ": \"" + text + "\" is not a number.";
         return std::nullopt;
     };
-    for (const std::string& name : fitParameterNames()) {
+    std::vector<std::string> names = fitParameterNames();
+    names.insert(names.end(), writtenNames_.begin(), writtenNames_.end());
+    for (const std::string& name : names) {
         const Row& row = rows_.at(name);
         if (!row.fit->isChecked()) continue;
         FitParameter p{name, {}, {}, {}};

@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/fit_table.h"
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -27,6 +29,8 @@ public:
     explicit FitDialog(QWidget* parent = nullptr);
 
     // Starting values from the Experimental dialog's texts; rows the mechanism does not use hidden.
+    // A written mechanism brings a row for every parameter of its table, by its name and caption,
+    // starting from its typed value or default.
     void load(const ExperimentalSettings& experimental, const MechanismSettings& mechanism);
 
     // The choice as typed, or a message naming the field that does not read as a number.
@@ -62,6 +66,8 @@ public:
     QLabel* progressLabel() const { return progressLabel_; }
     QTableWidget* resultsTable() const { return results_; }
     QPushButton* copyButton() const { return copy_; }
+    // The written mechanism's parameters offered, in the order of its table.
+    const std::vector<std::string>& writtenNames() const { return writtenNames_; }
 
 signals:
     void fitPressed();
@@ -69,7 +75,12 @@ signals:
     void progressShown(int iteration);
 
 private:
+    Row addRow(const std::string& name, const std::string& caption, bool logarithmic);
+
     std::map<std::string, Row> rows_;
+    std::vector<std::string> writtenNames_;
+    QGridLayout* grid_ = nullptr;
+    int nextRow_ = 1;
     QRadioButton* current_ = nullptr;
     QRadioButton* all_ = nullptr;
     QCheckBox* windowBox_ = nullptr;

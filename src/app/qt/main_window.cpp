@@ -20,6 +20,7 @@
 #include "display/qt/option_dialog.h"
 #include "display/qt/plot_export.h"
 #include "display/qt/plot_window.h"
+#include "params/mechanism_text.h"
 #include "params/qt/experimental_dialog.h"
 #include "params/qt/mechanism_dialog.h"
 #include "platform/qt/dialog_window.h"
@@ -118,6 +119,9 @@ void MainWindow::buildMenus() {
                         {"mnuBarSession", "-", nullptr},
                         {"mnuOpenSession", "Ope&n Session...", nullptr},
                         {"mnuSaveSession", "Sa&ve Session...", nullptr},
+                        {"mnuBarMechanism", "-", nullptr},
+                        {"mnuOpenMechanism", "Open &Mechanism...", nullptr},
+                        {"mnuSaveMechanism", "Save Mec&hanism...", nullptr},
                         {"mnuBar1", "-", nullptr},
                         {"mnuImport", "&Import Data", nullptr},
                         {"mnuExport", "&Export Data", nullptr},
@@ -153,6 +157,8 @@ void MainWindow::buildMenus() {
     route(file, "mnuSave", &saveReport);
     route(file, "mnuOpenSession", &openSession);
     route(file, "mnuSaveSession", &saveSession);
+    route(file, "mnuOpenMechanism", &openMechanism);
+    route(file, "mnuSaveMechanism", &saveMechanism);
     route(file, "mnuImport", &importData);
     route(file, "mnuExport", &exportData);
     route(runMenu, "mnuSimulate", &simulate);
@@ -254,6 +260,7 @@ MechanismDialog* MainWindow::ensureMechanism() {
             readMechanismDialog(desk_);
             mechanism_->hide();
         });
+        connect(mechanism_, &MechanismDialog::showAsTextPressed, this, [this] { builtinAsText(desk_); });
     }
     return mechanism_;
 }
@@ -414,12 +421,18 @@ void MainWindow::startFit() {
             fit_->load(experimental(), mechanism());  // a second Fit starts from the fitted values
             fit_->progressBar()->setValue(fit_->progressBar()->maximum());
             const std::string limit = fitLimitText(job->request, outcome);
+            // A written mechanism's values go into the Mechanism dialog's table.
+            const bool written =
+                std::any_of(outcome.parameters.begin(), outcome.parameters.end(),
+                            [](const FittedParameter& p) { return isSchemeParameterName(p.name); });
+            const QString where = written ? QStringLiteral("dialogs") : QStringLiteral("Experimental dialog");
             fit_->progressLabel()->setText(
-                limit.empty() ? QStringLiteral("Done after %1 iterations: the values are in the "
-                                               "Experimental dialog.")
+                limit.empty() ? QStringLiteral("Done after %1 iterations: the values are in the %2.")
                                     .arg(outcome.iterations)
-                              : QStringLiteral("Not converged%1; they are in the Experimental dialog.")
-                                    .arg(QString::fromStdString(limit)));
+                                    .arg(where)
+                              : QStringLiteral("Not converged%1; they are in the %2.")
+                                    .arg(QString::fromStdString(limit))
+                                    .arg(where));
         }
     });
     fit_->setRunning(true, job->request.maxIterations, job->request.maxSeconds);
