@@ -224,6 +224,7 @@ std::variant<FitRequest, Refusal> fitRequest(Desk& desk, const FitChoice& choice
             t.potentials.push_back(s.X(i, k));
             t.currents.push_back(s.Y(i, k));
         }
+        if (s.record(k).times.size() == t.potentials.size()) t.times = s.record(k).times;
         request.targets.push_back(std::move(t));
     }
     if (auto refusal = checkFitRequest(request)) return *refusal;

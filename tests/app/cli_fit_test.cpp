@@ -12,6 +12,7 @@
 #include "cli_support.h"
 #include "display/colour_plot.h"
 #include "files/temp_dir.h"
+#include "support/noisy_curve.h"
 
 namespace ondrel {
 namespace {
@@ -145,6 +146,38 @@ TEST(CliFit, ACurveOfTwoCyclesIsFittedThroughItsTurns) {
     EXPECT_NEAR(value, 0.02, 1e-4);
     ASSERT_TRUE(fitLine(c, "ks1", value, sigma)) << c.err;
     EXPECT_NEAR(value, 0.01, 1e-4);
+}
+
+// An export with a time column: the fit takes the scan rate from the times, not from the v
+// typed (here ten times too fast), and the Result window names the column.
+TEST(CliFit, AMeasurementsTimesSetItsScanRate) {
+    ExperimentalSettings truth;
+    truth.scan = ScanKind::Cyclic;
+    truth.V = "0.1";
+    truth.Eze[1] = "0.02";
+    truth.ks[1] = "0.01";
+    const FitTarget curve = testing::noisyCurve(truth, {}, 0.0, 1);
+    ASSERT_FALSE(curve.potentials.empty());
+    TempDir dir;
+    const std::string file = dir.file("timed.txt");
+    {
+        std::ofstream out(file);
+        out.precision(17);
+        out << "Time (s)\tPotential (V)\tCurrent (A)\n";
+        double t = 0.0;
+        for (std::size_t j = 0; j < curve.potentials.size(); ++j) {
+            if (j > 0) t += std::fabs(curve.potentials[j] - curve.potentials[j - 1]) / 0.1;
+            out << t << "\t" << curve.potentials[j] << "\t" << curve.currents[j] << "\n";
+        }
+    }
+    const Call c = run({"V=1", "import=" + file, "Eze1=0", "ks1=0.1", "fit=Eze1,ks1"});
+    ASSERT_EQ(c.status, kCliDone) << c.err;
+    EXPECT_EQ(testing::countStarting(c.out, "Potential: column 2, current: column 3, time: column 1"), 1);
+    double value = 0.0, sigma = 0.0;
+    ASSERT_TRUE(fitLine(c, "Eze1", value, sigma)) << c.err;
+    EXPECT_NEAR(value, 0.02, 2e-4);
+    ASSERT_TRUE(fitLine(c, "ks1", value, sigma)) << c.err;
+    EXPECT_NEAR(value, 0.01, 2e-4);
 }
 
 // Every iteration prints a progress line on standard error; a fit that reaches its limit keeps
