@@ -141,6 +141,8 @@ TEST(CliFit, ACurveOfTwoCyclesIsFittedThroughItsTurns) {
 
     const Call c = run({"import=" + two, "Eze1=0", "ks1=0.1", "fit=Eze1,ks1"});
     ASSERT_EQ(c.status, kCliDone) << c.err;
+    // The import says what the fit simulates.
+    EXPECT_EQ(testing::countStarting(c.out, "Vertices: -0.3, 0.3, -0.3, 0.3, -0.3 V"), 1);
     double value = 0.0, sigma = 0.0;
     ASSERT_TRUE(fitLine(c, "Eze1", value, sigma)) << c.err;
     EXPECT_NEAR(value, 0.02, 1e-4);
@@ -173,6 +175,8 @@ TEST(CliFit, AMeasurementsTimesSetItsScanRate) {
     const Call c = run({"V=1", "import=" + file, "Eze1=0", "ks1=0.1", "fit=Eze1,ks1"});
     ASSERT_EQ(c.status, kCliDone) << c.err;
     EXPECT_EQ(testing::countStarting(c.out, "Potential: column 2, current: column 3, time: column 1"), 1);
+    EXPECT_EQ(testing::countStarting(c.out, "Scan rate (V/s) from the times ="), 1);
+    EXPECT_EQ(testing::countStarting(c.out, "Vertices:"), 0);  // out and back: a cyclic scan
     double value = 0.0, sigma = 0.0;
     ASSERT_TRUE(fitLine(c, "Eze1", value, sigma)) << c.err;
     EXPECT_NEAR(value, 0.02, 2e-4);
