@@ -153,6 +153,32 @@ CurveSettings settingsForImport(Desk& desk) {
 
 }  // namespace
 
+namespace {
+
+// What a fit will simulate a measured scan along, where it is more than one sweep out and back:
+// the start, each turn and the stop; and the scan rate its times give.
+void describeMeasuredProgram(const AppState& s, int k, platform::TextOutput& out) {
+    const CurveRecord& r = s.record(k);
+    FitTarget t{"curve " + std::to_string(k), {}, {}, {}, {}, k, r.times};
+    for (int i = r.firstPoint; i <= r.lastPoint; ++i) {
+        t.potentials.push_back(s.X(i, k));
+        t.currents.push_back(s.Y(i, k));
+    }
+    if (t.times.size() != t.potentials.size()) t.times.clear();
+    const auto sweep = measuredSweep(t);
+    const auto* found = std::get_if<MeasuredSweep>(&sweep);
+    if (!found) return;  // a fit of it says why
+    if (!found->vertices.empty()) {
+        std::string list;
+        for (double E : found->vertices) list += (list.empty() ? "" : ", ") + formatBrief(E);
+        out.printLine("Vertices: " + list + " V");
+    }
+    if (found->scanRate > 0.0)
+        out.printLine(PrintedLine().text("Scan rate (V/s) from the times =").zone().number(found->scanRate));
+}
+
+}  // namespace
+
 bool importData(Desk& desk) {
     AnsweredFiles files(desk.files);
     AnsweredChooser chooser(desk.importChooser);
@@ -168,6 +194,7 @@ bool importData(Desk& desk) {
         const int k = desk.state.currentCurve;
         desk.state.record(k).dialogs = settingsTexts(experimental, mechanism);
         forgetReplacedCurve(desk.state, k);
+        describeMeasuredProgram(desk.state, k, desk.result);
     }
     // A measurement read in is a curve like any other: Display and Analysis work on it.
     if (files.answered) desk.workspace.enableDisplayAndAnalysis();
@@ -227,6 +254,7 @@ std::variant<FitRequest, Refusal> fitRequest(Desk& desk, const FitChoice& choice
             t.potentials.push_back(s.X(i, k));
             t.currents.push_back(s.Y(i, k));
         }
+        if (s.record(k).times.size() == t.potentials.size()) t.times = s.record(k).times;
         request.targets.push_back(std::move(t));
     }
     if (auto refusal = checkFitRequest(request)) return *refusal;

@@ -134,6 +134,7 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
     std::vector<std::string> notes;
     std::optional<double> scanRate;
     ImportSource source;
+    std::vector<double> times;
     const Verdict asData = choices.given() ? refuse("") : parseDataText(text, *path, points);
     if (asData) {
         TextTable table;
@@ -154,6 +155,7 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
         std::string from = "Potential: column " + std::to_string(curve.potentialColumn) +
                            ", current: column " + std::to_string(curve.currentColumn);
         if (curve.cycle) from += (curve.scanPair ? ", scan " : ", cycle ") + std::to_string(*curve.cycle);
+        if (curve.timeColumn) from += ", time: column " + std::to_string(curve.timeColumn);
         notes.push_back(from);
         if (curve.scanRate) {
             scanRate = curve.scanRate;
@@ -175,6 +177,7 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
         source.sign = curve.sign == CurrentSign::CathodicPositive ? "cathodic-positive"
                       : curve.sign == CurrentSign::AsIs           ? "as-is"
                                                                   : "anodic-positive";
+        times = std::move(curve.times);
         points.potentials = std::move(curve.potentials);
         points.currents = std::move(curve.currents);
     }
@@ -201,6 +204,7 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
     s.record(k).imported = true;
     s.record(k).fileName = std::filesystem::path(*path).filename().string();
     s.record(k).source = source;
+    s.record(k).times = std::move(times);
     result.printLine(PrintedLine().text("Number of data point = ").zone().integer(s.pointCount));
     return std::nullopt;
 }

@@ -319,6 +319,20 @@ bool namesCycle(const std::string& name) {
            !contains(base, "rate");
 }
 
+// The scale of a time column's values to seconds: "Time", "T", "t", "Elapsed Time", "Time (s)",
+// "t/ms", "Time (min)"; empty for a name that is not a time's, or a time in an unknown unit.
+std::optional<double> timeScale(const std::string& name) {
+    const std::string key = keyOf(baseOf(name));
+    if (key != "t" && key != "time" && key != "elapsedtime" && key != "timeelapsed") return std::nullopt;
+    const std::string unit = withPlainMicro(unitOf(name));
+    if (unit.empty() || unit == "s" || unit == "sec") return 1.0;
+    if (unit == "ms") return 1e-3;
+    if (unit == "us") return 1e-6;
+    if (unit == "min") return 60.0;
+    if (unit == "h") return 3600.0;
+    return std::nullopt;
+}
+
 std::string columnLabel(const TextTable& table, int column) {
     std::string label = "column " + std::to_string(column);
     if (column >= 1 && column <= static_cast<int>(table.columnNames.size()) &&
@@ -778,6 +792,8 @@ ColumnGuess guessColumns(const TextTable& table) {
         const int column = static_cast<int>(i) + 1;
         if (namesCycle(name)) {
             if (guess.cycle == 0) guess.cycle = column;
+        } else if (timeScale(name)) {
+            if (guess.time == 0) guess.time = column;
         } else if (namesPotential(name)) {
             potentials.push_back(column);
         } else if (namesCurrent(name)) {
@@ -1026,8 +1042,14 @@ Verdict readMeasurement(const TextTable& table, const std::string& file, const T
                           " (its cycles with data: " + numbersWithData(cycles) + ").");
     }
 
+    // The time of each point, where a column names it (and is neither of the two chosen).
+    const int timeColumn =
+        guess.time != read.potentialColumn && guess.time != read.currentColumn ? guess.time : 0;
+    const double timeUnit = timeColumn ? timeScale(nameOf(timeColumn)).value_or(1.0) : 1.0;
     std::vector<double> x;
     std::vector<double> y;
+    std::vector<double> times;
+    bool timed = timeColumn != 0;
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         if (read.cycle && !read.scanPair) {
             const auto value = cell(table, r, guess.cycle);
@@ -1040,6 +1062,11 @@ Verdict readMeasurement(const TextTable& table, const std::string& file, const T
         if (!e || !i) continue;
         x.push_back(*e * potentialScale);
         y.push_back(*i * currentScale);
+        if (timed) {
+            const auto t = cell(table, r, timeColumn);
+            timed = t && std::isfinite(*t * timeUnit);  // a point without its time: no times at all
+            if (timed) times.push_back(*t * timeUnit);
+        }
     }
     if (x.empty()) return refuse(prefix + "holds no row with both a potential and a current.");
     read.pointsRead = x.size();
@@ -1076,7 +1103,9 @@ Verdict readMeasurement(const TextTable& table, const std::string& file, const T
     for (std::size_t j = 0; j < n; j += k) {
         read.potentials.push_back(x[j]);
         read.currents.push_back(y[j]);
+        if (timed) read.times.push_back(times[j]);
     }
+    if (timed) read.timeColumn = timeColumn;
     for (double v : read.potentials)
         if (!std::isfinite(v)) return refuse(prefix + "holds a potential beyond the range of a number.");
     for (double v : read.currents)

@@ -92,6 +92,7 @@ struct ColumnGuess {
     int potential = 0;  // from 1; 0 when not found
     int current = 0;
     int cycle = 0;
+    int time = 0;  // a column of the times of the points: "Time", "T", "Time (s)", "t/ms" ...
     bool potentialSure = false;  // the header names one potential column (or there are two columns)
     bool currentSure = false;
     std::string ambiguity;  // why the potential and current columns need the user's choice; else empty
@@ -128,6 +129,8 @@ struct MeasuredCurve {
     std::vector<double> currents;    // A, as the program shows them
     int potentialColumn = 0;
     int currentColumn = 0;
+    std::vector<double> times;   // s, one per point, where a column holds them for every point
+    int timeColumn = 0;          // 0: none
     std::optional<int> cycle;    // empty when the file has no cycle column nor scans side by side
     bool scanPair = false;       // the cycle is a scan beside others, in its own pair of columns
     std::size_t pointsRead = 0;  // before thinning

@@ -199,15 +199,42 @@ double interpolate(const AppState& s, const Branch& b, double E) {
     return s.Y(i, 1) + t * (s.Y(i + 1, 1) - s.Y(i, 1));
 }
 
-// The settings of one trial run of a target: its own, the sweep from its potentials, no noise.
+// The settings of one trial run of a target: its own, the program from its potentials (and
+// the scan rate from its times, where it has them), no noise.
 ExperimentalSettings sweepSettings(const ExperimentalSettings& base, const MeasuredSweep& sweep) {
     ExperimentalSettings e = base;
-    e.Estart = exactText(sweep.start);
-    e.Eend = exactText(sweep.vertex);
     e.Estep = exactText(sweep.step);
-    e.scan = sweep.cyclic ? ScanKind::Cyclic : ScanKind::Single;
+    e.cycles = "1";
+    e.vertices.clear();
+    if (sweep.vertices.empty()) {
+        e.Estart = exactText(sweep.start);
+        e.Eend = exactText(sweep.vertex);
+        e.scan = sweep.cyclic ? ScanKind::Cyclic : ScanKind::Single;
+    } else {
+        for (double E : sweep.vertices) e.vertices += (e.vertices.empty() ? "" : ",") + exactText(E);
+        e.Estart = exactText(sweep.vertices[0]);
+        e.Eend = exactText(sweep.vertices[1]);
+        e.scan = ScanKind::Single;
+    }
+    if (sweep.scanRate > 0.0) e.V = exactText(sweep.scanRate);
     e.Noise = "0";
     return e;
+}
+
+// The current at potential E on the monotonic stretch of the run's curve from point `first` to
+// `last`: linear between the two points around it, the end value beyond either end.
+double interpolateLeg(const AppState& s, int first, int last, double E) {
+    if (last <= first) return s.Y(first, 1);
+    const double sign = s.X(last) > s.X(first) ? 1.0 : -1.0;
+    if (sign * (E - s.X(first)) <= 0.0) return s.Y(first, 1);
+    if (sign * (E - s.X(last)) >= 0.0) return s.Y(last, 1);
+    int lo = first, hi = last;  // X(lo) before E, X(hi) at or beyond it
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (sign * (E - s.X(mid)) > 0.0 ? lo : hi) = mid;
+    }
+    const double t = (E - s.X(lo)) / (s.X(hi) - s.X(lo));
+    return s.Y(lo, 1) + t * (s.Y(hi, 1) - s.Y(lo, 1));
 }
 
 // The simulated currents at the given measured points (all of them when `points` is empty).
@@ -223,18 +250,40 @@ Verdict simulateAt(const FitTarget& target, const MeasuredSweep& sweep, const Ex
     SilentWorkspace workspace;
     if (auto refusal = runSimulation(work, false, output, workspace)) return refusal;
 
-    const int N = work.sweepPointCount;
-    const Branch forward{1, N, work.X(1), work.Estep};
-    const Branch backward{N + 1, N, work.X(N + 1), -work.Estep};
     out.clear();
-    auto at = [&](std::size_t j) {
-        const bool returning = sweep.cyclic && j > sweep.vertexIndex;
-        out.push_back(interpolate(work, returning ? backward : forward, target.potentials[j]));
-    };
-    if (points.empty())
-        for (std::size_t j = 0; j < target.potentials.size(); ++j) at(j);
-    else
-        for (std::size_t j : points) at(j);
+    if (sweep.vertices.empty()) {
+        const int N = work.sweepPointCount;
+        const Branch forward{1, N, work.X(1), work.Estep};
+        const Branch backward{N + 1, N, work.X(N + 1), -work.Estep};
+        auto at = [&](std::size_t j) {
+            const bool returning = sweep.cyclic && j > sweep.vertexIndex;
+            out.push_back(interpolate(work, returning ? backward : forward, target.potentials[j]));
+        };
+        if (points.empty())
+            for (std::size_t j = 0; j < target.potentials.size(); ++j) at(j);
+        else
+            for (std::size_t j : points) at(j);
+    } else {
+        // The legs of the run's curve: each turn is listed twice, before and after it.
+        std::vector<std::pair<int, int>> legs;
+        int first = 1;
+        for (int i = 1; i < work.pointCount; ++i)
+            if (work.X(i + 1) == work.X(i)) {
+                legs.emplace_back(first, i);
+                first = i + 1;
+            }
+        legs.emplace_back(first, static_cast<int>(work.pointCount));
+        auto at = [&](std::size_t j) {
+            const auto leg = static_cast<std::size_t>(
+                std::lower_bound(sweep.turns.begin(), sweep.turns.end(), j) - sweep.turns.begin());
+            const auto& [from, to] = legs[std::min(leg, legs.size() - 1)];
+            out.push_back(interpolateLeg(work, from, to, target.potentials[j]));
+        };
+        if (points.empty())
+            for (std::size_t j = 0; j < target.potentials.size(); ++j) at(j);
+        else
+            for (std::size_t j : points) at(j);
+    }
     for (double v : out)
         if (!std::isfinite(v)) return refuse("Simulate: the simulated currents left the range of a number.");
     return std::nullopt;
@@ -246,22 +295,44 @@ constexpr std::size_t kMaxSweepPoints = kMaxPoints / 2 - 10;
 constexpr std::size_t kMaxSingleSweepPoints = kMaxPoints - 10;
 constexpr std::size_t kMinFitPoints = 5;
 
-// The second point (0-based) where potentials that set out in the direction `sign` turn back,
-// ignoring movements back smaller than `tolerance`; of equal potentials at a turn, the last.
-std::optional<std::size_t> secondTurn(const std::vector<double>& potentials, double sign, double tolerance) {
-    double direction = sign;
-    std::size_t extreme = 0;
-    int turns = 0;
-    for (std::size_t j = 1; j < potentials.size(); ++j) {
-        if (direction * (potentials[j] - potentials[extreme]) >= 0.0) {
+// The turns of measured potentials (0-based, each the extreme point before the way back): a
+// movement back by more than `tolerance` from the farthest point so far turns the scan, and so
+// does a last stretch that runs back by more than `lastTolerance` to the final point (a stop
+// just short of a vertex). Smaller wiggles, the noise of measured potentials, are no turns.
+// `direction` receives the first movement's sign, 0 when the potentials never move that far.
+std::vector<std::size_t> turnsOf(const std::vector<double>& E, double tolerance, double lastTolerance,
+                                 int& direction) {
+    std::vector<std::size_t> turns;
+    direction = 0;
+    std::size_t extreme = 0, low = 0, high = 0;
+    for (std::size_t j = 1; j < E.size(); ++j) {
+        if (direction == 0) {
+            if (E[j] > E[high]) high = j;
+            if (E[j] < E[low]) low = j;
+            if (E[high] - E[0] > tolerance) {
+                direction = 1;
+                extreme = high;
+            } else if (E[0] - E[low] > tolerance) {
+                direction = -1;
+                extreme = low;
+            }
+            continue;
+        }
+        const double sign = direction;
+        if (sign * (E[j] - E[extreme]) >= 0.0) {
             extreme = j;
-        } else if (direction * (potentials[extreme] - potentials[j]) > tolerance) {
-            if (++turns == 2) return extreme;
+        } else if (sign * (E[extreme] - E[j]) > tolerance) {
+            turns.push_back(extreme);
             direction = -direction;
             extreme = j;
         }
     }
-    return std::nullopt;
+    const int first = turns.empty() ? direction : (turns.size() % 2 ? -direction : direction);
+    if (direction != 0 && extreme + 2 < E.size() &&
+        static_cast<double>(direction) * (E[extreme] - E.back()) > lastTolerance)
+        turns.push_back(extreme);
+    direction = first;
+    return turns;
 }
 
 // The cell's Ru and Cdl default to 0, "not there", which a logarithmic scale cannot start from:
@@ -804,56 +875,118 @@ std::variant<MeasuredSweep, Refusal> measuredSweep(const FitTarget& t) {
     if (t.currents.size() != n)
         return refusalOf("Fit: " + t.name + " has " + std::to_string(n) + " potentials but " +
                          std::to_string(t.currents.size()) + " currents.");
+    if (!t.times.empty() && t.times.size() != n)
+        return refusalOf("Fit: " + t.name + " has " + std::to_string(n) + " potentials but " +
+                         std::to_string(t.times.size()) + " times.");
     for (std::size_t j = 0; j < n; ++j)
-        if (!std::isfinite(t.potentials[j]) || !std::isfinite(t.currents[j]))
+        if (!std::isfinite(t.potentials[j]) || !std::isfinite(t.currents[j]) ||
+            (!t.times.empty() && !std::isfinite(t.times[j])))
             return refusalOf("Fit: point " + std::to_string(j + 1) + " of " + t.name + " is not a number.");
     if (n < kMinFitPoints)
         return refusalOf("Fit: " + t.name + " has " + std::to_string(n) + " point" + (n == 1 ? "" : "s") +
                          "; at least " + std::to_string(kMinFitPoints) + " are needed.");
+    for (std::size_t j = 1; j < t.times.size(); ++j)
+        if (t.times[j] < t.times[j - 1])
+            return refusalOf("Fit: the time of " + t.name + " runs backwards at point " + std::to_string(j + 1) +
+                             " (from " + formatBrief(t.times[j - 1]) + " s to " + formatBrief(t.times[j]) +
+                             " s); the points must be in the order they were measured.");
 
-    MeasuredSweep sweep;
-    sweep.start = t.potentials[0];
     const auto lowIt = std::min_element(t.potentials.begin(), t.potentials.end());  // first occurrences
     const auto highIt = std::max_element(t.potentials.begin(), t.potentials.end());
-    // The sweep runs first towards the farther extreme; its first occurrence is the vertex.
-    const bool up = *highIt - sweep.start >= sweep.start - *lowIt;
-    sweep.vertexIndex = static_cast<std::size_t>((up ? highIt : lowIt) - t.potentials.begin());
-    sweep.vertex = t.potentials[sweep.vertexIndex];
-    if (sweep.vertexIndex < 2)
+    const double span = *highIt - *lowIt;
+    // The typical step between measured points, and a jump: a step ten times that and a
+    // twentieth of the span at least.
+    std::vector<double> steps;
+    for (std::size_t j = 1; j < n; ++j) steps.push_back(std::fabs(t.potentials[j] - t.potentials[j - 1]));
+    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+    const double typical = steps[steps.size() / 2];
+    for (std::size_t j = 1; j < n; ++j) {
+        const double jump = std::fabs(t.potentials[j] - t.potentials[j - 1]);
+        if (jump > 10.0 * typical && jump > 0.05 * span)
+            return refusalOf("Fit: the potential of " + t.name + " jumps from " + formatBrief(t.potentials[j - 1]) +
+                             " V to " + formatBrief(t.potentials[j]) + " V at point " + std::to_string(j + 1) +
+                             "; a scan is simulated as a sweep at a steady rate, so fit the points on either "
+                             "side of the jump as two curves.");
+    }
+
+    // Wiggles of measured potentials smaller than two typical steps, or than a fiftieth of the
+    // span, are no turns (nor, in a curve of a few points, anything short of a quarter of it).
+    int direction = 0;
+    const std::vector<std::size_t> turns = turnsOf(
+        t.potentials, std::min(std::max(2.0 * typical, 0.02 * span), 0.25 * span), 2.0 * typical, direction);
+    if (direction == 0)
         return refusalOf(
             "Fit: the potentials of " + t.name +
             " do not sweep; a curve needs at least three points on its way from the start potential.");
-    const double range = std::fabs(sweep.vertex - sweep.start);
-    sweep.step = range / static_cast<double>(sweep.vertexIndex);
-    // The way out runs from the start towards the vertex and never back beyond the start.
-    const double sign = up ? 1.0 : -1.0;
-    for (std::size_t j = 1; j < sweep.vertexIndex; ++j)
-        if (sign * (t.potentials[j] - sweep.start) < -0.5 * sweep.step)
-            return refusalOf("Fit: the potentials of " + t.name + " first run away from their vertex " +
-                             formatBrief(sweep.vertex) + " V (at point " + std::to_string(j + 1) +
-                             "); a scan is simulated from its start to one vertex and back.");
-    sweep.cyclic = sweep.vertexIndex + 1 < n;
-    // The capacity: finer measured spacing is simulated at the coarsest step that fits.
     const bool explicitOnly =
         t.mechanism.technique == Technique::LSV && t.mechanism.engine == LsvEngine::Explicit;
-    const std::size_t capacity = sweep.cyclic || explicitOnly ? kMaxSweepPoints : kMaxSingleSweepPoints;
-    if (sweep.vertexIndex + 1 > capacity) sweep.step = range / static_cast<double>(capacity - 1);
-    if (sweep.cyclic) {
-        for (std::size_t j = sweep.vertexIndex + 1; j < n; ++j)
-            if (sign * (t.potentials[j] - sweep.start) < -0.5 * sweep.step)
-                return refusalOf("Fit: the return sweep of " + t.name + " runs beyond its start potential " +
-                                 formatBrief(sweep.start) + " V (at point " + std::to_string(j + 1) +
-                                 "); a cyclic scan is simulated back to its start and no further.");
+
+    // One sweep out and part or all of the way back, as the program runs a single or cyclic scan.
+    MeasuredSweep sweep;
+    sweep.start = t.potentials[0];
+    const double sign = direction;
+    if (turns.size() <= 1) {
+        // The vertex is the first occurrence of the extreme the scan first runs towards.
+        sweep.vertexIndex = static_cast<std::size_t>((sign > 0.0 ? highIt : lowIt) - t.potentials.begin());
+        sweep.vertex = t.potentials[sweep.vertexIndex];
+        const double range = std::fabs(sweep.vertex - sweep.start);
+        bool fits = sweep.vertexIndex >= 2 && sign * (sweep.vertex - sweep.start) > 0.0;
+        if (fits) {
+            sweep.step = range / static_cast<double>(sweep.vertexIndex);
+            sweep.cyclic = sweep.vertexIndex + 1 < n;
+            const std::size_t capacity =
+                sweep.cyclic || explicitOnly ? kMaxSweepPoints : kMaxSingleSweepPoints;
+            if (sweep.vertexIndex + 1 > capacity) sweep.step = range / static_cast<double>(capacity - 1);
+            // Neither the way out nor the way back runs beyond the start.
+            for (std::size_t j = 1; j < n && fits; ++j)
+                if (sign * (t.potentials[j] - sweep.start) < -0.5 * sweep.step) fits = false;
+        }
+        if (fits) {
+            if (!t.times.empty()) {
+                const double path = range + (sweep.cyclic ? std::fabs(sweep.vertex - t.potentials.back()) : 0.0);
+                const double duration = t.times.back() - t.times.front();
+                if (!(duration > 0.0))
+                    return refusalOf("Fit: the times of " + t.name + " do not advance; the scan rate cannot be "
+                                     "read from them.");
+                sweep.scanRate = path / duration;
+            }
+            return sweep;
+        }
     }
-    // A second cycle (two files joined, or an instrument's record of several) turns back towards
-    // the vertex a second time. Wiggles of measured potentials smaller than two steps, or than
-    // a fiftieth of the range, are no turns.
-    const double tolerance = std::max(2.0 * range / static_cast<double>(sweep.vertexIndex), 0.02 * range);
-    if (const auto second = secondTurn(t.potentials, sign, tolerance))
-        return refusalOf("Fit: the potentials of " + t.name + " start a second cycle at point " +
-                         std::to_string(*second + 1) + " (" + formatBrief(t.potentials[*second]) +
-                         " V), where they turn back towards their vertex; one cycle is simulated, from "
-                         "the start to one vertex and back, so fit one cycle at a time.");
+
+    if (turns.empty())  // a sweep with too few points on its way out
+        return refusalOf(
+            "Fit: the potentials of " + t.name +
+            " do not sweep; a curve needs at least three points on its way from the start potential.");
+    // Otherwise a scan through the turns: from the start (which need not be a vertex) through
+    // each turn to the last point (which need not be the start), cycle after cycle.
+    sweep = MeasuredSweep{};
+    sweep.start = t.potentials[0];
+    sweep.turns = turns;
+    sweep.vertices.push_back(t.potentials[0]);
+    for (std::size_t j : turns) sweep.vertices.push_back(t.potentials[j]);
+    if (turns.back() + 1 < n) sweep.vertices.push_back(t.potentials.back());
+    double path = 0.0;
+    for (std::size_t k = 1; k < sweep.vertices.size(); ++k) path += std::fabs(sweep.vertices[k] - sweep.vertices[k - 1]);
+    // The mean measured step (a point written twice, as at a turn, is no step); finer spacing is
+    // simulated at the finest step a curve holds, leaving room for each turn, listed twice, and
+    // each leg's shorter last step.
+    const auto moves = std::count_if(steps.begin(), steps.end(), [](double d) { return d > 0.0; });
+    const double room = static_cast<double>(kMaxPoints) - 10.0 - 2.0 * static_cast<double>(sweep.vertices.size());
+    sweep.step = std::max(path / static_cast<double>(moves), path / room);
+    sweep.vertex = sweep.vertices[1];
+    sweep.vertexIndex = turns.front();
+    if (explicitOnly)
+        return refusalOf("Fit: the potentials of " + t.name + " turn " + std::to_string(turns.size()) +
+                         " times or pass their start, and only the implicit engine runs such a scan; choose "
+                         "Automatic or Implicit in the Mechanism dialog.");
+    if (!t.times.empty()) {
+        const double duration = t.times.back() - t.times.front();
+        if (!(duration > 0.0))
+            return refusalOf("Fit: the times of " + t.name + " do not advance; the scan rate cannot be read "
+                             "from them.");
+        sweep.scanRate = path / duration;
+    }
     return sweep;
 }
 

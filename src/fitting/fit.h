@@ -18,14 +18,16 @@ inline constexpr int kDefaultFitIterations = 200;
 inline constexpr double kDefaultFitSeconds = 600.0;
 
 // A measured curve and the settings to simulate it under. The potentials are taken as
-// measured (any spacing); the sweep to simulate (start, vertex, end, step) follows from them.
+// measured (any spacing); the program to simulate (start, vertices, end, step) follows from them,
+// and its scan rate from the times where the curve has them (else the settings' v).
 struct FitTarget {
     std::string name;                   // names the curve in messages, e.g. "curve 2"
     std::vector<double> potentials;     // V, in the order measured
     std::vector<double> currents;       // A, in the program's sign convention
     ExperimentalSettings experimental;  // technique parameters of this curve (v, T, area...)
     MechanismSettings mechanism;
-    int curve = 0;  // the stored curve it came from, where it did
+    int curve = 0;               // the stored curve it came from, where it did
+    std::vector<double> times{};  // s, one per potential where the measurement has them; else empty
 };
 
 // One fitted parameter, by the name of its Experimental dialog control (Eze1, ks2, D1, Cdl...),
@@ -145,11 +147,17 @@ Verdict checkFitRequest(const FitRequest& request);
 // The shortest text that reads back as exactly this number.
 std::string exactText(double value);
 
-// The sweep of a measured curve as the program simulates it.
+// The sweep of a measured curve as the program simulates it: one sweep from the start to a
+// vertex and back part or all of the way, or else a scan through the potentials where the
+// measured ones turn (a start that is no vertex, a stop that is not the start, several cycles).
 struct MeasuredSweep {
     double start = 0.0, vertex = 0.0, step = 0.0;
     bool cyclic = false;
     std::size_t vertexIndex = 0;  // the last point of the forward sweep (0-based)
+    // The scan through vertices: the start, each turn and the stop; empty for the sweep above.
+    std::vector<double> vertices;
+    std::vector<std::size_t> turns;  // the measured point (0-based) of each turn, in order
+    double scanRate = 0.0;           // V/s from the measured times; 0 where there are none
 };
 std::variant<MeasuredSweep, Refusal> measuredSweep(const FitTarget& target);
 

@@ -38,11 +38,18 @@ struct Run {
 };
 
 // The seconds from the start of the potential program at which each point of a stored curve is
-// sampled: a sweep moves by |ΔE| in |ΔE| / v (no time passes between the two points of a cyclic
-// scan's vertex); a pulse point is sampled at the end of its drop, one drop time after the last.
+// sampled: a measurement's own times where its file had them; a chronoamperogram's axis; a sweep
+// moves by |ΔE| in |ΔE| / v (no time passes at a turn, listed twice); a pulse point is sampled at
+// the end of its drop, one drop time after the last.
 std::vector<double> sampleTimes(const AppState& s, int curve) {
     const CurveRecord& r = s.record(curve);
+    const auto count = static_cast<std::size_t>(std::max(0, r.lastPoint - r.firstPoint + 1));
+    if (!r.times.empty() && r.times.size() == count) return r.times;
     std::vector<double> t;
+    if (r.settings.methodCode == kMethodCA) {
+        for (int i = r.firstPoint; i <= r.lastPoint; ++i) t.push_back(s.X(i, curve));
+        return t;
+    }
     t.reserve(static_cast<std::size_t>(std::max(0, r.lastPoint - r.firstPoint + 1)));
     const CurveSettings& c = r.settings;
     double now = 0.0;
@@ -59,7 +66,8 @@ std::vector<double> sampleTimes(const AppState& s, int curve) {
 }
 
 std::string engineName(const AppState& s, int curve) {
-    if (s.record(curve).settings.methodCode != kMethodLSV) return "closed form";
+    const Int16 method = s.record(curve).settings.methodCode;
+    if (method != kMethodLSV && method != kMethodCA && method != kMethodSWV) return "closed form";
     return s.engineUsed == kEngineImplicit ? "implicit" : "explicit";
 }
 
@@ -158,8 +166,10 @@ Settings readSettings(const std::vector<std::string>& args) {
     return s;
 }
 
-// A measured curve: its own settings (after the common ones), its potentials and currents.
-using Measured = std::tuple<std::vector<std::string>, std::vector<double>, std::vector<double>>;
+// A measured curve: its own settings (after the common ones), its potentials, currents and
+// (empty where not measured) times.
+using Measured =
+    std::tuple<std::vector<std::string>, std::vector<double>, std::vector<double>, std::vector<double>>;
 
 using ParameterTuple =
     std::tuple<std::string, std::optional<double>, std::optional<double>, std::optional<double>>;
@@ -190,7 +200,7 @@ py::dict fitMeasured(const std::vector<std::string>& common, const std::vector<M
         for (const auto& [name, start, lower, upper] : parameters)
             request.parameters.push_back({name, start, lower, upper});
         for (std::size_t k = 0; k < curves.size() && shared.status == kCliDone; ++k) {
-            const auto& [settings, potential, current] = curves[k];
+            const auto& [settings, potential, current, times] = curves[k];
             std::vector<std::string> args = common;
             args.insert(args.end(), settings.begin(), settings.end());
             const Settings own = readSettings(args);
@@ -199,7 +209,7 @@ py::dict fitMeasured(const std::vector<std::string>& common, const std::vector<M
                 break;
             }
             request.targets.push_back({"curve " + std::to_string(k + 1), potential, current, own.experimental,
-                                       own.mechanism, static_cast<int>(k + 1)});
+                                       own.mechanism, static_cast<int>(k + 1), times});
         }
         if (shared.status == kCliDone && request.targets.size() == curves.size()) {
             const auto caller = std::this_thread::get_id();

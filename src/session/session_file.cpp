@@ -308,6 +308,12 @@ Out writtenCurve(const AppState& s, int k, const std::string& path) {
             Out::array({written(s.X(i, k).value(), at(w, 0)), written(s.Y(i, k).value(), at(w, 1))}));
     }
     c["points"] = std::move(points);
+    if (!r.times.empty()) {
+        Out times = Out::array();
+        for (std::size_t j = 0; j < r.times.size(); ++j)
+            times.push_back(written(r.times[j], at(at(path, "times"), j)));
+        c["times"] = std::move(times);
+    }
     Out peaks = Out::array();
     for (int p = 1; p <= s.peakCount && p <= kMaxPeaks; ++p) {
         const std::string w = at(at(path, "peaks"), static_cast<std::size_t>(p - 1));
@@ -327,7 +333,7 @@ std::pair<double, double> pairAt(const In& v, const std::string& where) {
 void readCurve(const In& v, const std::string& path, AppState& s, int k) {
     object(v, path);
     onlyKnown(v, path,
-              {"origin", "settings", "settingsTexts", "firstPoint", "pointCount", "points", "peaks"});
+              {"origin", "settings", "settingsTexts", "firstPoint", "pointCount", "points", "times", "peaks"});
     CurveRecord& r = s.record(k);
 
     const std::string o = at(path, "origin");
@@ -402,6 +408,13 @@ void readCurve(const In& v, const std::string& path, AppState& s, int k) {
         const int i = r.firstPoint + static_cast<int>(j);
         s.X(i, k) = x;
         s.Y(i, k) = y;
+    }
+    if (v.contains("times")) {
+        const std::string w = at(path, "times");
+        const In& times = list(v["times"], w, kMaxPoints, "times");
+        if (times.size() != points.size())
+            malformed(w, "must hold one time for each of the " + std::to_string(points.size()) + " points");
+        for (std::size_t j = 0; j < times.size(); ++j) r.times.push_back(number(times[j], at(w, j)));
     }
 
     const In& peaks = list(member(v, path, "peaks"), at(path, "peaks"), kMaxPeaks, "peaks");

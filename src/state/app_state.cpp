@@ -46,6 +46,7 @@ void keepCurveAxis(AppState& s, int curve, const CurveSettings& settings) {
     r.fitOf = 0;
     r.fileName.clear();
     r.source = ImportSource{};
+    r.times.clear();
     r.dialogs.clear();
 }
 

@@ -97,6 +97,7 @@ struct CurveRecord {
     Int16 fitOf = 0;        // for a fitted curve, the stored curve it fits
     std::string fileName;   // for an imported curve, the name of its file without the folder
     ImportSource source;    // for an imported curve, where in its file
+    std::vector<double> times;  // for an imported curve with a time column: s, one per point; else empty
     // The Experimental and Mechanism dialogs as the curve was simulated, imported or fitted under
     // them: Simulate with these texts makes a simulated curve again. Empty where not known.
     SettingsTexts dialogs;

@@ -12,6 +12,7 @@
 #include "cli_support.h"
 #include "display/colour_plot.h"
 #include "files/temp_dir.h"
+#include "support/noisy_curve.h"
 
 namespace ondrel {
 namespace {
@@ -129,27 +130,58 @@ TEST(CliFit, TypedControlBytesAreShownEscaped) {
     }
 }
 
-// One cycle written twice into one file: refused before any fit, naming where the second starts.
-TEST(CliFit, ACurveOfTwoCyclesIsRefusedNamingTheSecond) {
+// A measured record of two cycles is fitted along its own program: through each turn, cycle
+// after cycle (the second differs from the first, as the solution near the electrode has changed).
+TEST(CliFit, ACurveOfTwoCyclesIsFittedThroughItsTurns) {
     TempDir dir;
-    const std::string one = dir.file("one.DAT");
-    const Call made = run({"scan=cyclic", "Estep=0.02", "simulate", "export=" + one});
-    ASSERT_EQ(made.status, kCliDone) << made.err;
-    std::string text;
-    {
-        std::ifstream in(one);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     const std::string two = dir.file("two.DAT");
-    std::ofstream(two) << text << text;
+    const Call made = run({"vertices=-0.3,0.3,-0.3", "cycles=2", "Estep=0.01", "Eze1=0.02", "ks1=0.01", "simulate",
+                           "export=" + two});
+    ASSERT_EQ(made.status, kCliDone) << made.err;
 
-    const Call single = run({"scan=cyclic", "import=" + one, "Eze1=0.01", "fit=Eze1"});
-    EXPECT_EQ(single.status, kCliDone) << single.err;
-    const Call c = run({"scan=cyclic", "import=" + two, "Eze1=0.01", "fit=Eze1"});
-    EXPECT_EQ(c.status, kCliRefused);
-    // 31 points out and 31 back: the second cycle starts at point 63, at the start potential.
-    EXPECT_NE(c.err.find("second cycle at point 63 (-0.3 V)"), std::string::npos) << c.err;
-    EXPECT_EQ(testing::countStarting(c.out, "Fit "), 0);
+    const Call c = run({"import=" + two, "Eze1=0", "ks1=0.1", "fit=Eze1,ks1"});
+    ASSERT_EQ(c.status, kCliDone) << c.err;
+    // The import says what the fit simulates.
+    EXPECT_EQ(testing::countStarting(c.out, "Vertices: -0.3, 0.3, -0.3, 0.3, -0.3 V"), 1);
+    double value = 0.0, sigma = 0.0;
+    ASSERT_TRUE(fitLine(c, "Eze1", value, sigma)) << c.err;
+    EXPECT_NEAR(value, 0.02, 1e-4);
+    ASSERT_TRUE(fitLine(c, "ks1", value, sigma)) << c.err;
+    EXPECT_NEAR(value, 0.01, 1e-4);
+}
+
+// An export with a time column: the fit takes the scan rate from the times, not from the v
+// typed (here ten times too fast), and the Result window names the column.
+TEST(CliFit, AMeasurementsTimesSetItsScanRate) {
+    ExperimentalSettings truth;
+    truth.scan = ScanKind::Cyclic;
+    truth.V = "0.1";
+    truth.Eze[1] = "0.02";
+    truth.ks[1] = "0.01";
+    const FitTarget curve = testing::noisyCurve(truth, {}, 0.0, 1);
+    ASSERT_FALSE(curve.potentials.empty());
+    TempDir dir;
+    const std::string file = dir.file("timed.txt");
+    {
+        std::ofstream out(file);
+        out.precision(17);
+        out << "Time (s)\tPotential (V)\tCurrent (A)\n";
+        double t = 0.0;
+        for (std::size_t j = 0; j < curve.potentials.size(); ++j) {
+            if (j > 0) t += std::fabs(curve.potentials[j] - curve.potentials[j - 1]) / 0.1;
+            out << t << "\t" << curve.potentials[j] << "\t" << curve.currents[j] << "\n";
+        }
+    }
+    const Call c = run({"V=1", "import=" + file, "Eze1=0", "ks1=0.1", "fit=Eze1,ks1"});
+    ASSERT_EQ(c.status, kCliDone) << c.err;
+    EXPECT_EQ(testing::countStarting(c.out, "Potential: column 2, current: column 3, time: column 1"), 1);
+    EXPECT_EQ(testing::countStarting(c.out, "Scan rate (V/s) from the times ="), 1);
+    EXPECT_EQ(testing::countStarting(c.out, "Vertices:"), 0);  // out and back: a cyclic scan
+    double value = 0.0, sigma = 0.0;
+    ASSERT_TRUE(fitLine(c, "Eze1", value, sigma)) << c.err;
+    EXPECT_NEAR(value, 0.02, 2e-4);
+    ASSERT_TRUE(fitLine(c, "ks1", value, sigma)) << c.err;
+    EXPECT_NEAR(value, 0.01, 2e-4);
 }
 
 // Every iteration prints a progress line on standard error; a fit that reaches its limit keeps

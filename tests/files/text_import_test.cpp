@@ -446,6 +446,38 @@ TEST(TextImport, RefusalsNameTheFileAndTheReason) {
     }
 }
 
+// A column of times gives each point its time in s (thinned along with the points); a column
+// named like a time in other units, or a temperature, gives none.
+TEST(TextImport, ATimeColumnGivesEachPointItsTime) {
+    struct Case {
+        const char* name;
+        int rows;
+        std::optional<double> scale;
+    };
+    const Case cases[] = {
+        {"Time (s)", 50, 1.0},        {"t/ms", 50, 1e-3},          {"T", 50, 1.0},
+        {"Elapsed Time (min)", 50, 60.0}, {"time [\xC2\xB5s]", 50, 1e-6}, {"Time (s)", 2001, 1.0},
+        {"T (\xC2\xB0" "C)", 50, std::nullopt}, {"Time (kg)", 50, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string(c.name) + "\tPotential (V)\tCurrent (A)\n";
+        for (int i = 0; i < c.rows; ++i)
+            text += std::to_string(0.5 * i) + "\t" + std::to_string(-0.5 + 0.0001 * i) + "\t1e-6\n";
+        MeasuredCurve curve;
+        ASSERT_FALSE(readAll(text, {}, curve)) << c.name;
+        if (!c.scale) {
+            EXPECT_TRUE(curve.times.empty()) << c.name;
+            EXPECT_EQ(curve.timeColumn, 0) << c.name;
+            continue;
+        }
+        EXPECT_EQ(curve.timeColumn, 1) << c.name;
+        ASSERT_EQ(curve.times.size(), curve.potentials.size()) << c.name;
+        for (std::size_t j = 0; j < curve.times.size(); ++j)
+            ASSERT_TRUE(Near(curve.times[j], 0.5 * static_cast<double>(j) * curve.keepEvery * *c.scale, 1e-12))
+                << c.name << " " << j;
+    }
+}
+
 TEST(TextImport, UnitsInTheColumnNames) {
     struct Case {
         const char* name;

@@ -394,12 +394,13 @@ TEST(MeasuredSweeps, FineSpacingIsSimulatedAsFineAsARunHolds) {
     EXPECT_DOUBLE_EQ(sweepOf(1501, false, LsvEngine::Explicit), 0.6 / 989);
 }
 
-// Potentials of several cycles: the point where the second one starts is named; the small
-// wiggles of measured potentials are no second cycle.
-struct CyclesCase {
+// The program of measured potentials that are not one sweep out and back: the start, each turn
+// and the stop; the small wiggles of measured potentials are no turns. Empty: one sweep out and
+// (part of the way) back, which the program runs as a single or cyclic scan.
+struct ProgramCase {
     const char* name;
     std::vector<double> potentials;
-    std::size_t secondCycle;  // 1-based; 0: one cycle
+    std::vector<double> vertices;
 };
 
 std::vector<double> ramp(double from, double to, int steps) {
@@ -421,45 +422,114 @@ std::vector<double> wigglingCycle() {
     return e;
 }
 
-class MeasuredCycles : public ::testing::TestWithParam<CyclesCase> {};
+class MeasuredPrograms : public ::testing::TestWithParam<ProgramCase> {};
 
-TEST_P(MeasuredCycles, ASecondCycleIsRefusedWhereItStarts) {
-    const CyclesCase& c = GetParam();
+TEST_P(MeasuredPrograms, TheVerticesAreWhereThePotentialsTurn) {
+    const ProgramCase& c = GetParam();
     FitTarget t{"curve 1", c.potentials, std::vector<double>(c.potentials.size(), 1e-6), {}, {}};
     const auto sweep = measuredSweep(t);
-    if (c.secondCycle == 0) {
-        EXPECT_TRUE(std::holds_alternative<MeasuredSweep>(sweep)) << std::get<Refusal>(sweep).message;
-        return;
-    }
-    ASSERT_TRUE(std::holds_alternative<Refusal>(sweep));
-    const std::string& message = std::get<Refusal>(sweep).message;
-    EXPECT_NE(message.find("second cycle at point " + std::to_string(c.secondCycle) + " ("),
-              std::string::npos)
-        << message;
+    ASSERT_TRUE(std::holds_alternative<MeasuredSweep>(sweep)) << std::get<Refusal>(sweep).message;
+    const auto& found = std::get<MeasuredSweep>(sweep).vertices;
+    ASSERT_EQ(found.size(), c.vertices.size());
+    for (std::size_t k = 0; k < found.size(); ++k) EXPECT_NEAR(found[k], c.vertices[k], 1e-12) << k;
+}
+
+// A scan from 0.68 V down to -0.1 V, up to 0.69 V, stopping at 0.685 V in 1 mV steps, as
+// potentiostats run a CV.
+std::vector<double> instrumentScan() {
+    return joined({ramp(0.68, -0.1, 780), ramp(-0.099, 0.69, 789), ramp(0.689, 0.685, 4)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, MeasuredCycles,
+    Cases, MeasuredPrograms,
     ::testing::Values(
         // One file's cycle written twice: the second starts where the first ended, at 0 V.
-        CyclesCase{"TwoEqualCycles",
-                   joined({ramp(0.0, 0.5, 50), ramp(0.5, 0.0, 50), ramp(0.0, 0.5, 50), ramp(0.5, 0.0, 50)}),
-                   103},
+        ProgramCase{"TwoEqualCycles",
+                    joined({ramp(0.0, 0.5, 50), ramp(0.5, 0.0, 50), ramp(0.0, 0.5, 50), ramp(0.5, 0.0, 50)}),
+                    {0.0, 0.5, 0.0, 0.5, 0.0}},
         // An instrument's record: the return ends a step short, the next cycle runs on from it.
-        CyclesCase{"ThreeCyclesRunOn",
-                   joined({ramp(-0.2, 0.3, 25), ramp(0.28, -0.2, 24), ramp(-0.18, 0.3, 24),
-                           ramp(0.28, -0.2, 24), ramp(-0.18, 0.3, 24)}),
-                   51},
-        // The second cycle reaches farther than the first: its vertex is the curve's extreme.
-        CyclesCase{"SecondCycleWider", joined({ramp(0.0, 0.4, 40), ramp(0.39, 0.0, 39), ramp(0.01, 0.5, 49)}),
-                   81},
-        // A second cycle cut short after three points still counts.
-        CyclesCase{"SecondCycleCutShort",
-                   joined({ramp(0.0, 0.5, 50), ramp(0.5, 0.0, 50), ramp(0.02, 0.06, 2)}), 102},
-        CyclesCase{"OneCycle", joined({ramp(0.0, 0.5, 50), ramp(0.5, 0.0, 50)}), 0},
-        CyclesCase{"OneWigglingCycle", wigglingCycle(), 0},
-        CyclesCase{"SingleSweep", ramp(0.3, -0.3, 60), 0}),
+        ProgramCase{"ThreeCyclesRunOn",
+                    joined({ramp(-0.2, 0.3, 25), ramp(0.28, -0.2, 24), ramp(-0.18, 0.3, 24), ramp(0.28, -0.2, 24),
+                            ramp(-0.18, 0.3, 24)}),
+                    {-0.2, 0.3, -0.2, 0.3, -0.2, 0.3}},
+        ProgramCase{"SecondCycleWider", joined({ramp(0.0, 0.4, 40), ramp(0.39, 0.0, 39), ramp(0.01, 0.5, 49)}),
+                    {0.0, 0.4, 0.0, 0.5}},
+        ProgramCase{"SecondCycleCutShort", joined({ramp(0.0, 0.5, 50), ramp(0.5, 0.0, 50), ramp(0.02, 0.06, 2)}),
+                    {0.0, 0.5, 0.0, 0.06}},
+        ProgramCase{"StartAndStopAreNoVertices", instrumentScan(), {0.68, -0.1, 0.69, 0.685}},
+        // First up to 0.1 V, then down to -0.3 V: the start lies between the vertices.
+        ProgramCase{"AwayFromTheFarVertexFirst", joined({ramp(0.0, 0.1, 10), ramp(0.09, -0.3, 39)}), {0.0, 0.1, -0.3}},
+        ProgramCase{"ReturnBeyondTheStart", joined({ramp(-0.3, 0.3, 60), ramp(0.29, -0.5, 79)}), {-0.3, 0.3, -0.5}},
+        ProgramCase{"OneCycle", joined({ramp(0.0, 0.5, 50), ramp(0.5, 0.0, 50)}), {}},
+        ProgramCase{"OneWigglingCycle", wigglingCycle(), {}},
+        ProgramCase{"SingleSweep", ramp(0.3, -0.3, 60), {}}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// A measured scan through several vertices with a few mV of noise in its potentials: the
+// simulation along the program found from them recovers E° and ks.
+TEST(FitRecovery, AnInstrumentsScanThroughItsVerticesWithNoisyPotentials) {
+    ExperimentalSettings truth;
+    truth.vertices = "0.68,-0.1,0.69,0.685";
+    truth.Estep = "0.002";
+    truth.V = "0.1";
+    truth.Eze[1] = "0.3";
+    truth.ks[1] = "0.003";
+    FitTarget target = synthetic(truth, {}, 0.0, 1);
+    ASSERT_GT(target.potentials.size(), 700u);
+    // What the instrument reports: each potential off by up to 3 mV, the turns written once.
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<double> error(-0.003, 0.003);
+    FitTarget measured{"curve 1", {}, {}, truth, {}};
+    for (std::size_t j = 0; j < target.potentials.size(); ++j) {
+        if (j > 0 && target.potentials[j] == target.potentials[j - 1]) continue;
+        measured.potentials.push_back(target.potentials[j] + error(generator));
+        measured.currents.push_back(target.currents[j]);
+    }
+    measured.experimental.vertices.clear();  // the dialog knows nothing of the instrument's program
+
+    FitRequest request;
+    request.dialog = measured.experimental;
+    request.dialog.Eze[1] = "0.25";
+    request.dialog.ks[1] = "0.03";
+    measured.experimental = request.dialog;
+    request.targets = {measured};
+    request.parameters = {{"Eze1", {}, {}, {}}, {"ks1", {}, {}, {}}};
+    const FitOutcome o = mustFit(fitCurves(request));
+    EXPECT_TRUE(o.converged);
+    EXPECT_NEAR(parameter(o, "Eze1").value, 0.3, 0.002);
+    EXPECT_NEAR(std::log10(parameter(o, "ks1").value), std::log10(0.003), 0.05);
+}
+
+// The measured times set the scan rate, whatever v the dialog holds. (A scan that returns part of
+// the way runs as a cyclic scan, which Automatic may give to the other engine: within 0.5 %.)
+TEST(MeasuredSweeps, TheTimesOfAMeasurementSetTheScanRate) {
+    for (const char* vertices : {"", "0.4,-0.3,0.35"}) {
+        ExperimentalSettings truth;
+        truth.vertices = vertices;
+        truth.scan = ScanKind::Cyclic;
+        truth.V = "0.05";
+        truth.ks[1] = "0.01";
+        FitTarget measured = synthetic(truth, {}, 0.0, 1);
+        measured.experimental.vertices.clear();
+        measured.experimental.V = "1";  // typed wrongly
+        measured.times.push_back(0.0);
+        for (std::size_t j = 1; j < measured.potentials.size(); ++j)
+            measured.times.push_back(measured.times.back() +
+                                     std::fabs(measured.potentials[j] - measured.potentials[j - 1]) / 0.05);
+        double peak = 0.0;
+        for (double i : measured.currents) peak = std::fmax(peak, std::fabs(i));
+        const auto timed = simulateAtMeasured(measured, measured.experimental);
+        ASSERT_TRUE(std::holds_alternative<std::vector<double>>(timed)) << std::get<Refusal>(timed).message;
+        for (std::size_t j = 0; j < measured.currents.size(); ++j)
+            ASSERT_NEAR(std::get<std::vector<double>>(timed)[j], measured.currents[j], 5e-3 * peak) << vertices << j;
+        measured.times.clear();  // without them, v = 1 V/s: four times the peak current at least
+        const auto typed = simulateAtMeasured(measured, measured.experimental);
+        ASSERT_TRUE(std::holds_alternative<std::vector<double>>(typed));
+        double typedPeak = 0.0;
+        for (double i : std::get<std::vector<double>>(typed)) typedPeak = std::fmax(typedPeak, std::fabs(i));
+        EXPECT_GT(typedPeak, 3.0 * peak) << vertices;
+    }
+}
 
 TEST(MeasuredSweeps, UnevenPotentialsAreInterpolatedOnTheRightBranch) {
     // The program's cyclic curve, then resampled at potentials between its own points: the
@@ -594,35 +664,27 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TimeNotANumber",
                     [](FitRequest& r) { r.maxSeconds = std::numeric_limits<double>::quiet_NaN(); },
                     "time limit"},
-        RefusalCase{"TwoCycles",
+        // 0.3 V down to 0.2 V, then at once 0.6 V and down again.
+        RefusalCase{"PotentialJumps",
                     [](FitRequest& r) {
                         auto& target = r.targets[0];
-                        const std::vector<double> e = target.potentials;
-                        for (auto it = e.rbegin(); it != e.rend(); ++it) target.potentials.push_back(*it);
-                        const std::vector<double> cycle = target.potentials;
-                        target.potentials.insert(target.potentials.end(), cycle.begin(), cycle.end());
+                        target.potentials = joined({ramp(0.3, 0.2, 10), ramp(0.6, 0.0, 60)});
                         target.currents.assign(target.potentials.size(), 1e-6);
                         target.currents[3] = 2e-6;
                     },
-                    "second cycle at point 243 (-0.3 V)"},
-        // -0.3 up to 0.3, then back down beyond the start.
-        RefusalCase{"ReturnBeyondTheStart",
+                    "jumps from 0.2 V to 0.6 V at point 12"},
+        RefusalCase{"TimeRunsBackwards",
                     [](FitRequest& r) {
-                        for (int i = 1; i <= 80; ++i) {
-                            r.targets[0].potentials.push_back(0.3 - 0.01 * i);
-                            r.targets[0].currents.push_back(0.0);
-                        }
+                        auto& target = r.targets[0];
+                        for (std::size_t j = 0; j < target.potentials.size(); ++j)
+                            target.times.push_back(0.005 * static_cast<double>(j));
+                        target.times[40] = 0.1;
                     },
-                    "runs beyond its start potential"},
-        // 0 first up to 0.1, then down to -0.3: the far vertex comes after a way out the other way.
-        RefusalCase{"AwayFromTheVertexFirst",
-                    [](FitRequest& r) {
-                        r.targets[0].potentials.clear();
-                        for (int i = 0; i <= 10; ++i) r.targets[0].potentials.push_back(0.01 * i);
-                        for (int i = 1; i <= 40; ++i) r.targets[0].potentials.push_back(0.1 - 0.01 * i);
-                        r.targets[0].currents.assign(r.targets[0].potentials.size(), 1e-6);
-                    },
-                    "first run away from their vertex"}),
+                    "runs backwards at point 41 (from 0.195 s to 0.1 s)"},
+        RefusalCase{"TimesCountDiffers", [](FitRequest& r) { r.targets[0].times = {0.0, 1.0}; }, "but 2 times"},
+        RefusalCase{"TimesStandStill",
+                    [](FitRequest& r) { r.targets[0].times.assign(r.targets[0].potentials.size(), 3.0); },
+                    "do not advance"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // The default single sweep (121 points) of E° 0.02 V without noise, E° fitted from 0.

@@ -32,6 +32,21 @@ def test_fit_finds_the_values_that_made_the_curve(measured):
     assert "ks (cm/s) of reaction 1" in f.table
 
 
+def test_measured_times_set_the_scan_rate():
+    # Measured at 0.1 V/s, through vertices that start and stop inside the window; v typed wrong.
+    r = ondrel.simulate(vertices="0.4,-0.3,0.45", V=0.1, Eze1=0.02, ks1=0.01)
+    f = ondrel.fit(potential=r.potential, current=r.current, time=r.time,
+                   settings=dict(V=1, Eze1=0, ks1=0.03), parameters=["Eze1", "ks1"])
+    assert f.values["Eze1"] == pytest.approx(0.02, abs=1e-5)
+    assert f.values["ks1"] == pytest.approx(0.01, rel=1e-3)
+    with pytest.raises(ondrel.Refused, match="potential and time have different lengths"):
+        ondrel.fit(potential=r.potential, current=r.current, time=r.time[:-1], parameters=["Eze1"])
+    backwards = np.array(r.time)
+    backwards[10] = -1.0
+    with pytest.raises(ondrel.Refused, match="runs backwards at point 11"):
+        ondrel.fit(potential=r.potential, current=r.current, time=backwards, parameters=["Eze1"])
+
+
 def test_fit_prints_what_ondrel_sim_fit_prints(ondrel_sim, measured):
     e, i = measured
     cli = ondrel_sim("scan=cyclic", "V=0.1", "Eze1=0.02", "ks1=0.01", "simulate", "Eze1=0", "ks1=0.03",

@@ -68,6 +68,11 @@ def test_time_runs_at_the_scan_rate():
     assert cyclic.time[vertex] == cyclic.time[vertex + 1]
     pulses = ondrel.simulate(technique="NPV", td=0.5)
     assert pulses.time == pytest.approx(0.5 * np.arange(1, len(pulses.time) + 1))
+    # A chronoamperogram's axis is the time; it runs on the implicit engine.
+    steps = ondrel.simulate(technique="CA", steps="0.5@0.1,-0.5@0.1", tsample=0.001)
+    assert steps.engine == "implicit"
+    assert np.array_equal(steps.time, steps.potential)
+    assert steps.time[-1] == pytest.approx(0.2, rel=1e-12)
 
 
 def test_a_refusal_carries_the_program_message(ondrel_sim):
@@ -185,6 +190,12 @@ def test_read_export_of_a_text_export(tmp_path):
     e, i = ondrel.read_export(path, columns=("Vf", "Im"), current="as-is")
     assert e == pytest.approx([-0.2 + 0.01 * k for k in range(40)])
     assert i == pytest.approx([1e-6 * k for k in range(40)])
+    # Its column T is the time of each point.
+    e, i, t = ondrel.read_export(path, columns=("Vf", "Im"), current="as-is", time=True)
+    assert t == pytest.approx([0.01 * k for k in range(40)])
+    untimed = tmp_path / "untimed.txt"
+    untimed.write_text("E (V)\tI (A)\n" + "".join(f"{0.01 * k}\t{1e-6 * k}\n" for k in range(40)))
+    assert ondrel.read_export(untimed, time=True)[2] is None
 
 
 def test_read_export_refusals(tmp_path):

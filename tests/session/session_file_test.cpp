@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -272,6 +273,8 @@ TEST(SessionFile, MalformedFilesAreRefusedByPathAndChangeNothing) {
         {"sigma as text", edited([](Json& j) { j["fit"]["parameters"][0]["sigma"] = "small"; }),
          "fit.parameters[0].sigma must be a number"},
         {"result not texts", edited([](Json& j) { j["result"][0] = 3; }), "result[0] must be a text"},
+        {"times not one per point", edited([](Json& j) { j["curves"][2]["times"] = Json::array({0.0, 0.1}); }),
+         "curves[2].times must hold one time for each of the"},
         {"deeply nested", std::string(100000, '[') + std::string(100000, ']'), "nest more than 16 deep"},
     };
     for (const Case& c : cases) {
@@ -285,6 +288,28 @@ TEST(SessionFile, MalformedFilesAreRefusedByPathAndChangeNothing) {
         EXPECT_EQ(contents.state->curveCount, 2) << c.name;
         EXPECT_EQ(contents.resultLines, std::vector<std::string>{"kept"}) << c.name;
     }
+}
+
+// A measurement with a time column keeps the time of each point, which a fit of it reads.
+TEST(SessionFile, TheTimesOfAMeasurementTravelWithIt) {
+    testing::TempDir dir;
+    const std::string file = dir.file("timed.txt");
+    {
+        std::ofstream out(file);
+        out << "Time (ms)\tPotential (V)\tCurrent (A)\n";
+        for (int i = 0; i <= 60; ++i) out << 10 * i << "\t" << -0.3 + 0.01 * i << "\t" << 1e-6 * i << "\n";
+    }
+    FakeDesk d;
+    d.files.answers = {file};
+    ASSERT_TRUE(importData(d.desk));
+    ASSERT_EQ(d.state.record(1).times.size(), 61u);
+    const auto text = sessionText(d.state, d.dialogs.exp, d.dialogs.mech, d.dialogs.opt, d.result.lines, "t");
+    ASSERT_TRUE(std::holds_alternative<std::string>(text));
+    SessionContents contents;
+    ASSERT_FALSE(readInto(std::get<std::string>(text), contents));
+    const std::vector<double>& times = contents.state->record(1).times;
+    ASSERT_EQ(times.size(), 61u);
+    for (std::size_t j = 0; j < times.size(); ++j) EXPECT_EQ(times[j], 10.0 * static_cast<double>(j) * 1e-3) << j;  // as read: ms times 1e-3
 }
 
 // A file written before a field was added still reads: the field keeps its default.

@@ -158,12 +158,14 @@ def simulate_many(runs, threads=0):
     return [Result(run) for run in done]
 
 
-def read_export(path, columns=None, cycle=None, current=None):
+def read_export(path, columns=None, cycle=None, current=None, time=False):
     """File > Import Data of a data file or a potentiostat's text export; returns (E, I) arrays.
 
     columns -- (potential, current): column numbers from 1 or header names
     cycle -- the cycle as the file numbers it
     current -- "anodic-positive", "cathodic-positive" or "as-is": how the file signs its current
+    time -- True: return (E, I, t), t the times (s) of a time column ("Time (s)", "T", "t/ms"...)
+        of the file, or None where it has none
     The current comes back in the program's sign convention, as the import stores it.
     """
     keywords = {}
@@ -185,6 +187,9 @@ def read_export(path, columns=None, cycle=None, current=None):
         raise _refusal(run)
     if len(run["potential"]) == 0:
         raise Refused(f"{path}: no curve was read")
+    if time:
+        timed = any(", time: column " in line for line in run["output"].splitlines())
+        return run["potential"], run["current"], (run["time"] if timed else None)
     return run["potential"], run["current"]
 
 
@@ -212,9 +217,12 @@ class Fit:
         return f"<ondrel.Fit: {self.values}, rms {self.rms:.3g} A>"
 
 
-def _measured(where, potential, current):
+def _measured(where, potential, current, time=None):
     arrays = []
-    for label, values in (("potential", potential), ("current", current)):
+    named = [("potential", potential), ("current", current)]
+    if time is not None:
+        named.append(("time", time))
+    for label, values in named:
         try:
             a = np.asarray(values, dtype=np.float64)
         except (TypeError, ValueError) as e:
@@ -229,16 +237,24 @@ def _measured(where, potential, current):
     if arrays[0].size != arrays[1].size:
         raise Refused(f"{where}potential and current have different lengths "
                       f"({arrays[0].size} and {arrays[1].size})")
+    if time is not None and arrays[2].size != arrays[0].size:
+        raise Refused(f"{where}potential and time have different lengths "
+                      f"({arrays[0].size} and {arrays[2].size})")
+    if time is None:
+        arrays.append(np.empty(0))
     return arrays
 
 
 def fit(potential=None, current=None, settings=None, parameters=(), bounds=None, curves=None,
-        starts=None, threads=0, progress=None):
+        starts=None, threads=0, progress=None, time=None):
     """Analysis > Fit: the named Experimental parameters fitted to measured curves.
 
     potential, current -- one measured curve (V, A in the program's sign convention), or
-    curves -- a list of dicts(potential=..., current=..., settings={...}) each with its own
-        settings (scan rate, temperature, ...) over the common ones
+    curves -- a list of dicts(potential=..., current=..., settings={...}, time=...) each with its
+        own settings (scan rate, temperature, ...) over the common ones
+    time -- the times (s) of the points, where measured: the scan rate is then read from them
+    The curve is simulated along the program the instrument ran: from its first potential
+    through each turn to its last, at the mean measured step.
     settings -- dict of ondrel-sim keywords under which the curves are simulated; the start
         values of the parameters come from them (fit_window, fit_max_iterations and
         fit_max_seconds set the fit's window and limits)
@@ -258,18 +274,20 @@ def fit(potential=None, current=None, settings=None, parameters=(), bounds=None,
         if potential is None or current is None:
             raise TypeError("fit: potential and current, or curves, are needed")
         curves = [dict(potential=potential, current=current)]
-    elif potential is not None or current is not None:
-        raise TypeError("fit: either potential and current or curves, not both")
+        if time is not None:
+            curves[0]["time"] = time
+    elif potential is not None or current is not None or time is not None:
+        raise TypeError("fit: either potential, current (and time) or curves, not both")
     measured = []
     for k, c in enumerate(curves):
         if not isinstance(c, dict) or "potential" not in c or "current" not in c:
             raise TypeError(f"curves[{k}]: a dict with potential, current and optional settings is needed")
-        unknown = set(c) - {"potential", "current", "settings"}
+        unknown = set(c) - {"potential", "current", "settings", "time"}
         if unknown:
             raise TypeError(f"curves[{k}]: unknown entries {sorted(unknown)}")
         where = f"curves[{k}]: " if len(curves) > 1 else ""
-        e, i = _measured(where, c["potential"], c["current"])
-        measured.append((_arguments(dict(c.get("settings") or {})), e, i))
+        e, i, t = _measured(where, c["potential"], c["current"], c.get("time"))
+        measured.append((_arguments(dict(c.get("settings") or {})), e, i, t))
     if isinstance(parameters, str):
         parameters = [parameters]
     bounds = dict(bounds or {})
