@@ -1173,11 +1173,19 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
                       : (p.kind.logarithmic ? f.value * std::log(10.0) * sigmaInternal : sigmaInternal);
         outcome.parameters.push_back(f);
     }
+    outcome.correlationMatrix.assign(static_cast<std::size_t>(P),
+                                     std::vector<double>(static_cast<std::size_t>(P),
+                                                         std::numeric_limits<double>::quiet_NaN()));
+    for (int i = 0; i < P; ++i)
+        for (int j = 0; j < P; ++j)
+            if (!undetermined[static_cast<std::size_t>(i)] && !undetermined[static_cast<std::size_t>(j)])
+                outcome.correlationMatrix[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+                    i == j ? 1.0 : cov(i, j) / std::sqrt(cov(i, i) * cov(j, j));
     for (int i = 0; i < P; ++i)
         for (int j = i + 1; j < P; ++j) {
             if (undetermined[static_cast<std::size_t>(i)] || undetermined[static_cast<std::size_t>(j)])
                 continue;
-            const double r = cov(i, j) / std::sqrt(cov(i, i) * cov(j, j));
+            const double r = outcome.correlationMatrix[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
             if (std::fabs(r) > 0.95)
                 outcome.correlations.push_back({params[static_cast<std::size_t>(i)].kind.name,
                                                 params[static_cast<std::size_t>(j)].kind.name, r});

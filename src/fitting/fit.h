@@ -127,6 +127,9 @@ struct FitOutcome {
     double seconds = 0.0;  // the solver's time
     std::vector<FittedParameter> parameters;
     std::vector<FitCorrelation> correlations;  // |r| above 0.95
+    // Every pair's correlation, in the order of `parameters`: 1 on the diagonal, NaN in the row
+    // and column of a parameter that is not determined.
+    std::vector<std::vector<double>> correlationMatrix;
     double rms = 0.0;                          // A, over the points that entered the fit
     std::optional<double> r2;                  // empty where not defined: the measured currents do not vary
     int points = 0;

@@ -123,23 +123,37 @@ py::dict runOnce(const std::vector<std::string>& args) {
     return toDict(std::move(r));
 }
 
-// Every list of arguments on its own state, `threads` at a time (0: one per core).
+// Every list of arguments on its own state, `threads` at a time (0: one per core). Ctrl-C (a
+// pending KeyboardInterrupt, looked for after each run of the calling thread) stops the runs not
+// yet begun and is raised once those under way have ended.
 py::list runMany(const std::vector<std::vector<std::string>>& calls, int threads) {
     std::vector<Run> runs(calls.size());
+    bool interrupted = false;
     {
         py::gil_scoped_release unlocked;
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const std::size_t count =
             std::min<std::size_t>(calls.size(), threads > 0 ? static_cast<std::size_t>(threads) : cores);
         std::atomic<std::size_t> next{0};
-        const auto work = [&] {
-            for (std::size_t i = next++; i < calls.size(); i = next++) runs[i] = runArguments(calls[i]);
+        std::atomic<bool> stop{false};
+        const auto work = [&](bool caller) {
+            for (std::size_t i = next++; i < calls.size() && !stop; i = next++) {
+                runs[i] = runArguments(calls[i]);
+                if (caller) {
+                    py::gil_scoped_acquire locked;
+                    if (PyErr_CheckSignals() != 0) {  // leaves the KeyboardInterrupt set
+                        interrupted = true;
+                        stop = true;
+                    }
+                }
+            }
         };
         std::vector<std::thread> pool;
-        for (std::size_t t = 1; t < count; ++t) pool.emplace_back(work);
-        work();
+        for (std::size_t t = 1; t < count; ++t) pool.emplace_back(work, false);
+        work(true);
         for (auto& t : pool) t.join();
     }
+    if (interrupted) throw py::error_already_set();
     py::list list;
     for (auto& r : runs) list.append(toDict(std::move(r)));
     return list;
@@ -259,6 +273,13 @@ py::dict fitMeasured(const std::vector<std::string>& common, const std::vector<M
     d["sigma"] = sigma;
     d["notes"] = flags;
     d["correlation"] = correlation;
+    const auto P = static_cast<py::ssize_t>(o.correlationMatrix.size());
+    py::array_t<double> matrix({P, P});
+    auto cells = matrix.mutable_unchecked<2>();
+    for (py::ssize_t i = 0; i < P; ++i)
+        for (py::ssize_t j = 0; j < P; ++j)
+            cells(i, j) = o.correlationMatrix[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+    d["correlation_matrix"] = matrix;
     d["rms"] = o.rms;
     d["r2"] = o.r2 ? py::object(py::float_(*o.r2)) : py::object(py::none());
     d["points"] = o.points;

@@ -210,17 +210,19 @@ TEST(MeasuredImport, OndrelSimReadsGamryAndPalmSensExports) {
     const std::string scanRate = PrintedLine().text("Scan rate (V/s) from the file =").zone().number(0.1);
     const std::string eleven = PrintedLine().text("Number of data point = ").zone().integer(11);
     const std::string first = PrintedLine().text("No. of Curve =").zone().integer(1);
+    // Gamry's column T is the time: the scan rate follows from it as well.
+    const std::string timed = PrintedLine().text("Scan rate (V/s) from the times =").zone().number(0.1);
     const Case cases[] = {
         {"Gamry, two CURVE tables",
          testing::gamryDta({{"CURVE1", 1, 11}, {"CURVE2", 2, 11}}),
          {},
-         {first, "Potential: column 3, current: column 4, cycle 2", scanRate, eleven}},
+         {first, "Potential: column 3, current: column 4, cycle 2, time: column 2", scanRate, eleven, timed}},
         {"Gamry, a CURVE table broken off, chosen",
          testing::gamryDta({{"CURVE1", 1, 11}, {"CURVE2", 2, 6}}, ','),
          {"cycle=2"},
-         {first, "Potential: column 3, current: column 4, cycle 2", scanRate,
+         {first, "Potential: column 3, current: column 4, cycle 2, time: column 2", scanRate,
           "Cycle 2 is incomplete: it holds 6 points where the longest holds 11.",
-          PrintedLine().text("Number of data point = ").zone().integer(6)}},
+          PrintedLine().text("Number of data point = ").zone().integer(6), timed}},
         {"PalmSens, one scan in UTF-16",
          testing::utf16Text(testing::palmSensCsv({11}), true),
          {},

@@ -32,6 +32,23 @@ def test_fit_finds_the_values_that_made_the_curve(measured):
     assert "ks (cm/s) of reaction 1" in f.table
 
 
+def test_the_correlation_matrix_holds_every_pair(measured):
+    # The peak current goes with C·√D: D and C of a nearly reversible couple are confounded.
+    e, i = measured
+    f = ondrel.fit(potential=e, current=i, settings=dict(scan="cyclic", V=0.1, Eze1=0.01, ks1=0.01,
+                                                         D1=2e-5, C1=0.8e-3),
+                   parameters=["Eze1", "D1", "C1"])
+    m = f.correlation_matrix
+    assert m.shape == (3, 3)
+    assert np.all(np.diag(m) == 1.0)
+    assert np.array_equal(m, m.T)
+    assert np.all(np.abs(m) <= 1.0)
+    names = list(f.values)
+    for (a, b), r in f.correlation.items():
+        assert m[names.index(a), names.index(b)] == r
+    assert abs(m[names.index("D1"), names.index("C1")]) > 0.95
+
+
 def test_measured_times_set_the_scan_rate():
     # Measured at 0.1 V/s, through vertices that start and stop inside the window; v typed wrong.
     r = ondrel.simulate(vertices="0.4,-0.3,0.45", V=0.1, Eze1=0.02, ks1=0.01)

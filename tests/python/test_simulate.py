@@ -159,6 +159,29 @@ def test_simulate_many_equals_simulate_one_by_one(threads):
         assert one.result_lines == many.result_lines
 
 
+def test_ctrl_c_stops_simulate_many():
+    # Some 2000 implicit runs, a minute or more one by one; Ctrl-C after 0.3 s ends them.
+    import os
+    import signal
+    import threading
+    import time
+
+    sent = []
+
+    def ctrl_c():
+        sent.append(time.monotonic())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    interrupt = threading.Timer(0.3, ctrl_c)
+    interrupt.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            ondrel.simulate_many([dict(engine="implicit", scan="cyclic", ks1=k) for k in np.logspace(-4, 0, 2000)])
+    finally:
+        interrupt.cancel()
+    assert time.monotonic() - sent[0] < 2.0
+
+
 def test_simulate_many_refusals():
     with pytest.raises(ondrel.Refused, match="run 2: E step"):
         ondrel.simulate_many([{}, dict(V=2), dict(Estep=0), {}])

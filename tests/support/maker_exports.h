@@ -72,7 +72,7 @@ inline std::string gamryDta(const std::vector<GamryTable>& tables, char mark = '
              "\r\n";
         t += lead + "#\ts\tV vs. Ref.\tA\tV\tV\tV\t#\tbits\tdeg C" + (cycleColumn ? "\t#" : "") + "\r\n";
         for (std::size_t k = 0; k < table.points; ++k, ++pt) {
-            t += "\t" + std::to_string(pt) + "\t" + gamryNumber(0.001 * pt, mark) + "\t" +
+            t += "\t" + std::to_string(pt) + "\t" + gamryNumber(0.1 / (scanRateMilli * 1e-3) * pt, mark) + "\t" +
                  gamryNumber(e[k], mark) + "\t" + gamryNumber(cycleCurrent(table.cycle, k), mark) + "\t" +
                  gamryNumber(e[k] + 0.003, mark) + "\t" + gamryNumber(e[k] - 0.001, mark) + "\t0\t6\t" +
                  (k % 4 == 3 ? "..........a" : "...........") + "\t" + gamryNumber(25.5, mark) +

@@ -200,13 +200,16 @@ class Fit:
         where the curves do not determine it)
     notes -- dict of parameter name -> list of notes ("at lower bound", "not determined", ...)
     correlation -- dict of (name, name) -> r for each pair correlated beyond |r| = 0.95
+    correlation_matrix -- every pair's r as a square array, rows and columns in the order of
+        values; NaN in the row and column of a parameter the curves do not determine
     rms -- root mean square of the residuals (A); r2 -- R², None where undefined
     curves -- list of numpy arrays: the fitted current at each measured potential, per curve
     points, iterations, converged, limit ("", "iterations" or "seconds")
     table -- the Fit dialog's table as tab-separated text
     """
 
-    __slots__ = ("values", "sigma", "notes", "correlation", "rms", "r2", "curves", "points",
+    __slots__ = ("values", "sigma", "notes", "correlation", "correlation_matrix", "rms", "r2", "curves",
+                 "points",
                  "iterations", "converged", "limit", "table")
 
     def __init__(self, d):
