@@ -67,7 +67,7 @@ std::vector<double> sampleTimes(const AppState& s, int curve) {
 
 std::string engineName(const AppState& s, int curve) {
     const Int16 method = s.record(curve).settings.methodCode;
-    if (method != kMethodLSV && method != kMethodCA && method != kMethodSWV) return "closed form";
+    if (method != kMethodLSV && method != kMethodCA && method != kMethodSWV && !s.pulseOnEngine) return "closed form";
     return s.engineUsed == kEngineImplicit ? "implicit" : "explicit";
 }
 

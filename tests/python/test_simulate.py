@@ -47,6 +47,7 @@ def test_same_curve_peaks_and_lines_as_ondrel_sim(ondrel_sim, tmp_path, keywords
     ({}, "explicit"),
     (dict(engine="implicit"), "implicit"),
     (dict(technique="NPV"), "closed form"),
+    (dict(technique="NPV", pulse_mechanism=4, mechanism=6, kf1=10), "implicit"),
 ])
 def test_engine_names_the_one_that_ran(keywords, engine):
     r = ondrel.simulate(**keywords)
