@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -87,20 +86,22 @@ SearchedCurve searchedCurve(const AppState& s, int k) {
 }  // namespace
 
 Verdict findPeaks(AppState& state, platform::TextOutput& result) {
-    // Everything is worked out on a copy first, so that a curve whose sums leave the range of a
-    // number refuses the command before a line is printed or a peak is stored.
-    const auto copy = std::make_unique<AppState>(state);  // on the heap: it holds the curve store
-    AppState& s = *copy;
+    // Everything is worked out on copies of the peak tables first, so that a curve whose sums
+    // leave the range of a number refuses the command before a line is printed or a peak is stored.
+    const AppState& s = state;
+    Int16 peakCount = s.peakCount;
+    auto peakPotential = s.peakPotential;
+    auto peakCurrent = s.peakCurrent;
     std::vector<std::string> lines;
     const int curves = s.curveCount;
     for (int k = 1; k <= curves; ++k) {
         lines.push_back(PrintedLine().text("Curve ").integer(k).text(":"));
 
         for (int p = 1; p <= kMaxPeaks; ++p) {
-            s.peakCurrent(p, k) = 0.0;
-            s.peakPotential(p, k) = 0.0;
+            peakCurrent(p, k) = 0.0;
+            peakPotential(p, k) = 0.0;
         }
-        s.peakCount = 0;
+        peakCount = 0;
 
         const CurveRecord& curve = s.record(k);  // each curve on its own axis and settings
         const double T = 0.02 * std::fabs(s.plotYmax - s.plotYmin);
@@ -137,26 +138,26 @@ Verdict findPeaks(AppState& state, platform::TextOutput& result) {
                               a(i) >= a(i - 1) && a(i) >= a(i + 1) &&        //
                               a(i) > T;
             if (!peak) continue;
-            if (s.peakCount == kMaxPeaks) {
+            if (peakCount == kMaxPeaks) {
                 overflow = true;
                 break;
             }
-            s.peakCount = static_cast<Int16>(s.peakCount + 1);
-            s.peakCurrent(s.peakCount, k) = s.Y(i, k);
-            s.peakPotential(s.peakCount, k) = s.X(i, k);
+            peakCount = static_cast<Int16>(peakCount + 1);
+            peakCurrent(peakCount, k) = s.Y(i, k);
+            peakPotential(peakCount, k) = s.X(i, k);
         }
 
-        for (int p = 1; p <= s.peakCount; ++p)
+        for (int p = 1; p <= peakCount; ++p)
             lines.push_back(PrintedLine()
                                 .text("Peak ")
                                 .integer(p)
                                 .text(":")
                                 .zone()
                                 .text("Ep = ")
-                                .number(s.peakPotential(p, k))
+                                .number(peakPotential(p, k))
                                 .zone()
                                 .text("Ip = ")
-                                .number(s.peakCurrent(p, k)));
+                                .number(peakCurrent(p, k)));
         if (overflow)
             lines.push_back(PrintedLine()
                                 .text("More than")
@@ -165,9 +166,9 @@ Verdict findPeaks(AppState& state, platform::TextOutput& result) {
                                 .integer(kMaxPeaks)
                                 .text("are listed."));
 
-        if (curve.settings.methodCode == kMethodLSV && curve.settings.scanCycles == 1.0 && s.peakCount == 2) {
-            const double Ip1 = s.peakCurrent(1, k);
-            const double Ip2 = s.peakCurrent(2, k);
+        if (curve.settings.methodCode == kMethodLSV && curve.settings.scanCycles == 1.0 && peakCount == 2) {
+            const double Ip1 = peakCurrent(1, k);
+            const double Ip2 = peakCurrent(2, k);
             const double Isp =
                 s.Y(curve.settings.sweepPointCount, k);  // the current at the switching potential
             const double ratio = std::fabs(Ip2 / Ip1) + 0.485 * std::fabs(Isp / Ip1) + 0.086;
@@ -184,9 +185,9 @@ Verdict findPeaks(AppState& state, platform::TextOutput& result) {
         lines.push_back(PrintedLine().text("Peak Area = ").zone().number(area));
     }
 
-    state.peakCount = s.peakCount;
-    state.peakPotential = s.peakPotential;
-    state.peakCurrent = s.peakCurrent;
+    state.peakCount = peakCount;
+    state.peakPotential = peakPotential;
+    state.peakCurrent = peakCurrent;
     for (const auto& line : lines) result.printLine(line);
     return std::nullopt;
 }
