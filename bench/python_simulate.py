@@ -1,6 +1,8 @@
 """Times ondrel.simulate() from Python: the defaults, and a cyclic run; and simulate_many against one by one.
 
 Run with the module on the path: PYTHONPATH=build/python python3 bench/python_simulate.py
+On a machine busy with other work (a build), as root, `chrt -f 50 python3 ...` gives the figures
+of a quiet one: the runs then take the cores before the other work.
 """
 import os
 import time
