@@ -244,6 +244,16 @@ TEST(VertexScan, ThinnedToFitKeepsEveryKthPointOfEachLeg) {
         ASSERT_EQ(sampled.program.potential[sampled.samples[i]], x[i]) << i;
         EXPECT_DOUBLE_EQ(y[i], all[sampled.samples[i]]) << i;
     }
+    // Thinning takes no program whose steps alone the simulation could not take.
+    d.Estep = "1e-7";
+    Runner tooFine;
+    const Verdict fine = tooFine.run(d);
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(fine->message,
+              "Vertices (V): the scan through them in steps of 1e-07 V, 2 cycles, has 32000004 points; a curve "
+              "holds at most 2000, and even thinned to fit, the simulation would take more than 2000000 time "
+              "steps. Take a larger E step (V), fewer cycles or fewer vertices.");
+    EXPECT_EQ(tooFine.state->curveCount, 0);
     // The first sweep's reversible peak, 2 mV apart, still within 1 % of Randles–Sevcik:
     // 0.4463·nFAC·√(nFvD/RT).
     const double f = kFaraday / (kGas * (25.0 + 273.14));
