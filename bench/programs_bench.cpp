@@ -56,10 +56,7 @@ void BM_FourVertexScan2000Points(benchmark::State& bench) {
     programRun(bench, Technique::LSV, [](ExperimentalSettings& d) {
         d.vertices = "0.5, -0.3, 0.5, 0.103";
         d.Estep = "0.001";
-    }, [](const AppState& s) {
-        const auto built = vertexProgram(s);
-        return std::holds_alternative<PotentialProgram>(built) ? std::get<PotentialProgram>(built) : PotentialProgram{};
-    });
+    }, [](const AppState& s) { return sampled(vertexProgram(s)); });
 }
 BENCHMARK(BM_FourVertexScan2000Points)->Unit(benchmark::kMillisecond);
 

@@ -194,7 +194,9 @@ bool importData(Desk& desk) {
         const int k = desk.state.currentCurve;
         desk.state.record(k).dialogs = settingsTexts(experimental, mechanism);
         forgetReplacedCurve(desk.state, k);
-        describeMeasuredProgram(desk.state, k, desk.result);
+        // A curve against time has no sweep to describe.
+        if (desk.state.record(k).settings.methodCode != kMethodCA)
+            describeMeasuredProgram(desk.state, k, desk.result);
     }
     // A measurement read in is a curve like any other: Display and Analysis work on it.
     if (files.answered) desk.workspace.enableDisplayAndAnalysis();

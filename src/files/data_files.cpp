@@ -1,6 +1,7 @@
 // Writing and reading the two-column data files.
 #include "files/data_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -136,14 +137,42 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
     ImportSource source;
     std::vector<double> times;
     const Verdict asData = choices.given() ? refuse("") : parseDataText(text, *path, points);
+    // A curve against time: a data file read while the technique is chronoamperometry whose
+    // first column runs forward from 0 or later, as time does (its export writes the time
+    // there; a voltammogram that turns back stays one), or a text export that names a time and
+    // a current column and no potential. Its X holds the time in s.
+    bool againstTime = !asData && settings.methodCode == kMethodCA && !points.potentials.empty() &&
+                       points.potentials.front() >= 0.0 &&
+                       std::is_sorted(points.potentials.begin(), points.potentials.end());
+    if (againstTime)
+        notes.push_back("Time (s): column 1, current (A): column 2, a chronoamperogram as the technique is CA");
+    TextTable table;
     if (asData) {
-        TextTable table;
         // Neither reading takes it: the two-column reading's reason for a file that begins with
         // numbers, as a data file does; the text export's reading's for one under a header, whose
         // words the two-column reading stumbles on first, or when a text export was asked for.
         int firstRow = 0;
         if (auto refusal = readTextTable(text, *path, table, &firstRow))
             return choices.given() || firstRow > 1 ? refusal : asData;
+        MeasuredCurve timed;
+        if (!choices.given() && readCurrentAgainstTime(table, timed)) {
+            againstTime = true;
+            notes.push_back("Time (s): column " + std::to_string(timed.timeColumn) + ", current (A): column " +
+                            std::to_string(timed.currentColumn) + ", a chronoamperogram");
+            if (timed.keepEvery > 1)
+                notes.push_back(PrintedLine()
+                                    .text("Thinned evenly from")
+                                    .integer(static_cast<long>(timed.pointsRead))
+                                    .text("points to one in")
+                                    .integer(timed.keepEvery)
+                                    .str());
+            source.currentColumn = static_cast<Int16>(timed.currentColumn);
+            source.sign = "as-is";
+            points.potentials = std::move(timed.times);  // the curve's X: the time
+            points.currents = std::move(timed.currents);
+        }
+    }
+    if (asData && !againstTime) {
         TextImportChoices chosen = choices;
         if (chooser) {
             const TextPreview preview = previewOf(table, choices);
@@ -198,7 +227,15 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
     s.firstPoint = 1;
     s.lastPoint = static_cast<Int16>(n);
     CurveSettings kept = settings;
-    takeSweepFrom(points.potentials, kept);
+    if (againstTime) {
+        kept.methodCode = kMethodCA;
+        kept.scanCycles = 0.5;
+        kept.sweepPointCount = static_cast<Int16>(n);
+    } else {
+        // A curve against potential is no chronoamperogram, whatever technique the dialogs hold.
+        if (kept.methodCode == kMethodCA) kept.methodCode = kMethodLSV;
+        takeSweepFrom(points.potentials, kept);
+    }
     if (scanRate) kept.scanRate = *scanRate;  // the measurement's own, not the dialog's
     keepCurveAxis(s, k, kept);
     s.record(k).imported = true;

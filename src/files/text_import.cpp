@@ -1114,6 +1114,44 @@ Verdict readMeasurement(const TextTable& table, const std::string& file, const T
     return std::nullopt;
 }
 
+bool readCurrentAgainstTime(const TextTable& table, MeasuredCurve& curve) {
+    if (!table.scans.empty()) return false;
+    const ColumnGuess guess = guessColumns(table);
+    // Two columns, one of them a time's, take the other as the potential: no column here may
+    // name a potential.
+    for (const std::string& name : table.columnNames)
+        if (!timeScale(name) && namesPotential(name)) return false;
+    if (guess.time == 0 || guess.current == 0 || guess.current == guess.time || guess.cycle != 0) return false;
+    const auto nameOf = [&](int column) { return table.columnNames[static_cast<std::size_t>(column - 1)]; };
+    const auto timeUnit = timeScale(nameOf(guess.time));
+    const auto currentUnit = unitScale(nameOf(guess.current), false);
+    if (!timeUnit || !currentUnit) return false;
+    std::vector<double> t;
+    std::vector<double> y;
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const auto time = cell(table, r, guess.time);
+        const auto current = cell(table, r, guess.current);
+        if (!time || !current || !std::isfinite(*time * *timeUnit) || !std::isfinite(*current * *currentUnit))
+            continue;
+        t.push_back(*time * *timeUnit);
+        y.push_back(*current * *currentUnit);
+    }
+    if (t.empty()) return false;
+    MeasuredCurve read;
+    read.timeColumn = guess.time;
+    read.currentColumn = guess.current;
+    read.sign = CurrentSign::AsIs;
+    read.pointsRead = t.size();
+    const std::size_t k = (t.size() + kMaxPoints - 1) / kMaxPoints;
+    read.keepEvery = static_cast<int>(k);
+    for (std::size_t j = 0; j < t.size(); j += k) {
+        read.times.push_back(t[j]);
+        read.currents.push_back(y[j]);
+    }
+    curve = std::move(read);
+    return true;
+}
+
 TextPreview previewOf(const TextTable& table, const TextImportChoices& given) {
     TextPreview p;
     p.firstLines = table.firstLines;

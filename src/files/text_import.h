@@ -162,6 +162,13 @@ std::string incompleteness(const std::vector<double>& potentials, const std::str
 Verdict readMeasurement(const TextTable& table, const std::string& file, const TextImportChoices& choices,
                         MeasuredCurve& curve);
 
+// A current against time, as chronoamperometry gives: a table whose header names a time column
+// and one current column and no potential ("Time (s)", "Current (A)"). Fills `curve` with the
+// times (s) in `times` and `potentials` left empty, the currents (A) as the file writes them,
+// the two columns, thinned evenly beyond 2000 points as readMeasurement thins; true when the
+// table is such a one and holds a row with both. False, `curve` untouched, for any other table.
+bool readCurrentAgainstTime(const TextTable& table, MeasuredCurve& curve);
+
 // What a desktop dialog shows before a text import, with the choices it starts from.
 struct TextPreview {
     std::vector<std::string> firstLines;

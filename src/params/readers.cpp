@@ -110,6 +110,7 @@ std::string listSeparator(const std::string& text) { return text.find(';') != st
 Verdict readVertices(const ExperimentalSettings& dialog, char decimalPoint, RunParameters& next) {
     next.vertices.clear();
     next.vertexCycles = 1;
+    next.thinToFit = dialog.thin;
     const std::string& text = dialog.vertices;
     if (text.find_first_not_of(" \t") == std::string::npos) return std::nullopt;
     const std::string separators = listSeparator(text);

@@ -32,6 +32,7 @@ struct ExperimentalSettings {
     std::string Ru = "0";
     std::string vertices;  // potentials separated by commas; empty: E start, E end and the scan kind
     std::string cycles = "1";
+    bool thin = false;  // a program of more points than a curve holds keeps one point in k instead of refusing
     std::string steps = "0.5@0.1";  // chronoamperometry: E@t, held in turn
     std::string tsample;            // s between samples; empty: 1000 a step, or as many as a curve holds
     std::string freq = "25";        // square wave, Hz

@@ -60,6 +60,7 @@ const std::vector<NamedField<ExperimentalSettings>>& experimentalFields() {
                              textField("steps", &E::steps), textField("tsample", &E::tsample),
                              textField("freq", &E::freq)})
             f.push_back(field);
+        f.push_back(choiceField<E, bool>("thin", &E::thin, {{"on", true}, {"off", false}}));
         f.push_back(choiceField<E, SwvCurrent>(
             "swv-current", &E::swvCurrent,
             {{"net", SwvCurrent::Net}, {"forward", SwvCurrent::Forward}, {"reverse", SwvCurrent::Reverse}}));

@@ -1133,15 +1133,34 @@ private:
     // The elimination from the outer edge to the electrode point, whose equations (all but those
     // of the electron transfers, which depend on the potential) it leaves in surface_.
     void sweepIn(Discretisation which, const Source& src) {
-        const auto last = static_cast<std::size_t>(N_);
-        each([&](auto& ch) { ch.next[last] = eliminated(ch, which).P[last] * source(ch, last, src); });
-        for (int i = N_ - 1; i >= 1; --i) {
-            const auto k = static_cast<std::size_t>(i);
-            each([&](auto& ch) {
-                const auto& e = eliminated(ch, which);
-                ch.next[k] = e.P[k] * source(ch, k, src) + e.W[k] * ch.next[k + 1];
-            });
-        }
+        // The groups are independent until the electrode point: each is eliminated in one pass,
+        // its elimination and the form of its right-hand side chosen once for the pass.
+        each([&](auto& ch) {
+            using V = typename std::decay_t<decltype(ch)>::V;
+            const auto& e = eliminated(ch, which);
+            const double invTau = src.timing.invTau;
+            const double a1 = src.timing.a1;
+            const double a2 = src.timing.a2;
+            const V* now = ch.now.data();
+            const V* old = ch.old.data();
+            const double* volume = run_.volume.data();
+            if (src.newton && !ch.linear)
+                inwards(ch, e, [&](std::size_t k) -> const V& { return ch.rhs[k]; });
+            else if (src.timing.bdf2())
+                inwards(ch, e, [&](std::size_t k) {
+                    const double w = volume[k] * invTau;
+                    V r = zeros<V>(ch.size());
+                    for (int a = 0; a < ch.size(); ++a) r(a) = w * (a1 * now[k](a) - a2 * old[k](a));
+                    return r;
+                });
+            else
+                inwards(ch, e, [&](std::size_t k) {
+                    const double w = volume[k] * invTau;
+                    V r = zeros<V>(ch.size());
+                    for (int a = 0; a < ch.size(); ++a) r(a) = w * now[k](a);
+                    return r;
+                });
+        });
 
         // The electrode point with the flux J of every electron transfer as further unknowns.
         Big& A = surface_;
@@ -1205,11 +1224,23 @@ private:
     // Back from the electrode point to the outer edge.
     void sweepOut(Discretisation which) {
         const BigVec& z = surfaceSolution_;
-        each([&](auto& ch) { ch.next[0] = ch.part(z); });
-        for (int i = 1; i <= N_; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            each([&](auto& ch) { ch.next[k] += eliminated(ch, which).F[k] * ch.next[k - 1]; });
-        }
+        each([&](auto& ch) {
+            const auto& F = eliminated(ch, which).F;
+            auto* next = ch.next.data();
+            next[0] = ch.part(z);
+            for (std::size_t k = 1; k <= static_cast<std::size_t>(N_); ++k) next[k] += F[k] * next[k - 1];
+        });
+    }
+
+    // y(i) = P(i)·r(i) + W(i)·y(i + 1) from the outer edge to point 1, into next; rhs(k) gives r.
+    template <typename C, typename E, typename Rhs>
+    void inwards(C& ch, const E& e, const Rhs& rhs) const {
+        auto* next = ch.next.data();
+        const auto* P = e.P.data();
+        const auto* W = e.W.data();
+        const auto last = static_cast<std::size_t>(N_);
+        next[last] = P[last] * rhs(last);
+        for (std::size_t k = last; k-- > 1;) next[k] = P[k] * rhs(k) + W[k] * next[k + 1];
     }
 
     // One time step to the potential E into next: backward Euler from now, or BDF2 from now and old;

@@ -5,15 +5,72 @@
 #include <cmath>
 #include <string>
 
+#include "simulation/implicit_engine.h"
 #include "state/printed_line.h"
 
 namespace ondrel {
 
-std::variant<PotentialProgram, Refusal> vertexProgram(const RunParameters& s) {
+long long thinningFactor(const std::vector<double>& stretches, double fixed, double capacity) {
+    double total = fixed;
+    for (const double m : stretches) total += m;
+    if (!(fixed < capacity) || !std::isfinite(total)) return 0;
+    const double room = capacity - fixed;
+    // Each stretch keeps its last point however large k grows: at k = the longest stretch, one.
+    double longest = 1.0;
+    double nonEmpty = 0.0;
+    for (const double m : stretches) {
+        longest = std::max(longest, m);
+        nonEmpty += m > 0.0 ? 1.0 : 0.0;
+    }
+    if (nonEmpty > room) return 0;
+    // The points kept fall as k grows: the least k that fits, by bisection.
+    const auto fits = [&](double k) {
+        double kept = fixed;
+        for (const double m : stretches) kept += std::ceil(m / k);
+        return kept <= capacity;
+    };
+    double lo = 1.0;  // does not fit, once tried
+    double hi = longest;
+    if (fits(lo)) return 1;
+    while (hi - lo > 1.0) {
+        const double mid = std::floor(0.5 * (lo + hi));
+        (fits(mid) ? hi : lo) = mid;
+    }
+    return static_cast<long long>(hi);
+}
+
+namespace {
+
+// The most knots a thinned program may have: the engine takes at least one time step for each.
+constexpr double kMaxThinnedKnots = kMaxImplicitTimeSteps;
+
+std::string count(double n) {
+    return std::isfinite(n) ? std::to_string(static_cast<long long>(n)) : std::string("too many");
+}
+
+// The knots a curve keeps of a scan when it keeps one in k: the first, then of each leg every
+// k-th counted from its start and its last, the vertex, which a turn lists twice.
+std::vector<std::size_t> thinnedScan(const PotentialProgram& p, long long k) {
+    std::vector<std::size_t> kept{0};
+    long long j = 0;  // knots since the leg began
+    const std::size_t n = p.time.size();
+    for (std::size_t i = 1; i < n; ++i) {
+        const bool turn = p.time[i] == p.time[i - 1];  // the vertex again, leaving it
+        const bool vertex = i + 1 == n || p.time[i + 1] == p.time[i];
+        j = turn ? 0 : j + 1;
+        if (turn || vertex || j % k == 0) kept.push_back(i);
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::variant<SampledProgram, Refusal> vertexProgram(const RunParameters& s) {
     const std::vector<double>& vertices = s.vertices;
     const double h = std::fabs(s.Estep);
     const double v = std::fabs(s.scanRate);
-    PotentialProgram program;
+    SampledProgram out;
+    PotentialProgram& program = out.program;
     program.sampleInterval = h / v;
     program.potentialStep = h;
 
@@ -22,15 +79,30 @@ std::variant<PotentialProgram, Refusal> vertexProgram(const RunParameters& s) {
     for (int c = 2; c <= s.vertexCycles; ++c) path.insert(path.end(), vertices.begin() + 1, vertices.end());
 
     // Count before building, so that a program of millions of points is refused without them.
-    double count = 1.0;
+    std::vector<double> legs;
     for (std::size_t k = 1; k < path.size(); ++k)
-        count += std::ceil(std::fabs(path[k] - path[k - 1]) / h * (1.0 - 1e-12)) + (k + 1 < path.size() ? 1.0 : 0.0);
-    if (!(count <= kMaxPoints))
-        return Refusal{"Vertices (V): the scan through them in steps of " + formatBrief(h) + " V" +
-                       (s.vertexCycles > 1 ? ", " + std::to_string(s.vertexCycles) + " cycles," : std::string()) +
-                       " has " + (std::isfinite(count) ? std::to_string(static_cast<long long>(count)) : "too many") +
-                       " points; a curve holds at most " + std::to_string(kMaxPoints) +
-                       ". Take a larger E step (V), fewer cycles or fewer vertices."};
+        legs.push_back(std::ceil(std::fabs(path[k] - path[k - 1]) / h * (1.0 - 1e-12)));
+    const double turns = static_cast<double>(legs.size()) - 1.0;
+    double points = 1.0 + turns;
+    for (const double m : legs) points += m;
+    const std::string cycles =
+        s.vertexCycles > 1 ? ", " + std::to_string(s.vertexCycles) + " cycles," : std::string();
+    const std::string scan = "Vertices (V): the scan through them in steps of " + formatBrief(h) + " V" + cycles +
+                             " has " + count(points) + " points";
+    long long keep = 1;  // one point in keep
+    if (!(points <= kMaxPoints)) {
+        const std::string full = scan + "; a curve holds at most " + std::to_string(kMaxPoints);
+        keep = thinningFactor(legs, 1.0 + turns);
+        if (keep == 0)
+            return Refusal{full + ", fewer than its turns need even thinned. Take fewer cycles or fewer vertices."};
+        if (!(points <= kMaxThinnedKnots))
+            return Refusal{full + ", and even thinned to fit, the simulation would take more than " +
+                           count(kMaxThinnedKnots) + " time steps. Take a larger E step (V), fewer cycles or "
+                           "fewer vertices."};
+        if (!s.thinToFit)
+            return Refusal{full + ". Take a larger E step (V), fewer cycles or fewer vertices, or tick Thin to fit "
+                                  "(thin=on) to keep one point in " + std::to_string(keep) + "."};
+    }
 
     double t = 0.0;
     program.time.push_back(t);
@@ -39,7 +111,7 @@ std::variant<PotentialProgram, Refusal> vertexProgram(const RunParameters& s) {
         const double from = path[k - 1];
         const double to = path[k];
         const double sign = to > from ? 1.0 : -1.0;
-        const auto steps = static_cast<long long>(std::ceil(std::fabs(to - from) / h * (1.0 - 1e-12)));
+        const auto steps = static_cast<long long>(legs[k - 1]);
         for (long long j = 1; j <= steps; ++j) {
             const double E = j == steps ? to : from + sign * static_cast<double>(j) * h;
             t += std::fabs(E - program.potential.back()) / v;
@@ -52,7 +124,8 @@ std::variant<PotentialProgram, Refusal> vertexProgram(const RunParameters& s) {
         }
     }
     program.duration = t;
-    return program;
+    if (keep > 1) out.samples = thinnedScan(program, keep);
+    return out;
 }
 
 std::variant<SampledProgram, Refusal> stepProgram(const RunParameters& s) {
@@ -70,11 +143,18 @@ std::variant<SampledProgram, Refusal> stepProgram(const RunParameters& s) {
                         : std::min(1000.0, std::floor(static_cast<double>(kMaxPoints) / static_cast<double>(steps)));
         total += counts[k];
     }
-    if (!(total <= kMaxPoints))
-        return Refusal{"t sample (s): sampled every " + formatBrief(s.sampleTime) + " s the steps give " +
-                       (std::isfinite(total) ? std::to_string(static_cast<long long>(total)) : std::string("too many")) +
-                       " samples; a curve holds at most " + std::to_string(kMaxPoints) +
-                       ". Take a longer t sample (s), or leave it empty."};
+    long long keep = 1;  // one sample in keep
+    if (!(total <= kMaxPoints)) {
+        const std::string full = "t sample (s): sampled every " + formatBrief(s.sampleTime) + " s the steps give " +
+                                 count(total) + " samples; a curve holds at most " + std::to_string(kMaxPoints);
+        keep = thinningFactor(counts, 0.0);
+        if (keep == 0 || !(total <= kMaxThinnedKnots))
+            return Refusal{full + ", and even thinned to fit, the simulation would take more than " +
+                           count(kMaxThinnedKnots) + " time steps. Take a longer t sample (s), or leave it empty."};
+        if (!s.thinToFit)
+            return Refusal{full + ". Take a longer t sample (s), leave it empty, or tick Thin to fit (thin=on) to "
+                                  "keep one sample in " + std::to_string(keep) + "."};
+    }
 
     SampledProgram out;
     PotentialProgram& p = out.program;
@@ -97,7 +177,7 @@ std::variant<SampledProgram, Refusal> stepProgram(const RunParameters& s) {
         for (long long j = 1; j <= n; ++j) {
             const double at = j == n ? start + length : start + static_cast<double>(j) * interval;
             p.sampleInterval = std::min(p.sampleInterval, at - p.time.back());
-            out.samples.push_back(p.time.size());
+            if (j == n || j % keep == 0) out.samples.push_back(p.time.size());
             p.time.push_back(at);
             p.potential.push_back(E);
         }

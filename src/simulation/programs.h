@@ -2,6 +2,7 @@
 #pragma once
 
 #include <variant>
+#include <vector>
 
 #include "simulation/potential_program.h"
 #include "state/app_state.h"
@@ -9,15 +10,8 @@
 
 namespace ondrel {
 
-// A scan through the vertices at the sweep rate: from the first to the second, on to the third
-// and so on, in steps of E step (a leg whose length is no whole number of steps ends with a
-// shorter one), each vertex but the first and last listed twice, before and after the turn,
-// at one instant; with cycles > 1 the path from the second vertex to the last, which must end
-// where the scan began, runs that many times. Refused when the knots would exceed a curve's
-// points, naming the count.
-std::variant<PotentialProgram, Refusal> vertexProgram(const RunParameters& params);
-
-// A program with the knots whose currents make the curve, in order (0-based).
+// A program with the knots whose currents make the curve, in order (0-based); empty where every
+// knot is a point of the curve.
 struct SampledProgram {
     PotentialProgram program;
     std::vector<std::size_t> samples;
@@ -26,8 +20,24 @@ struct SampledProgram {
 // Chronoamperometry: each potential held for its time in turn, from a solution at rest in its
 // bulk state, sampled every t sample (the last sample of a step at its end) or, without one,
 // 1000 times a step, fewer where the steps would exceed a curve's points. The samples lie after
-// the start of each step, never at a jump.
+// the start of each step, never at a jump. Samples beyond a curve's points are refused, or with
+// thinToFit one in k of each step is kept (its last among them), the least k that fits.
 std::variant<SampledProgram, Refusal> stepProgram(const RunParameters& params);
+
+// A scan through the vertices at the sweep rate: from the first to the second, on to the third
+// and so on, in steps of E step (a leg whose length is no whole number of steps ends with a
+// shorter one), each vertex but the first and last listed twice, before and after the turn,
+// at one instant; with cycles > 1 the path from the second vertex to the last, which must end
+// where the scan began, runs that many times. Every knot is a point of the curve (no samples);
+// where the knots would exceed a curve's points the scan is refused, naming the count, or with
+// thinToFit the curve keeps one knot in k (see thinningFactor).
+std::variant<SampledProgram, Refusal> vertexProgram(const RunParameters& params);
+
+// Thinning a program to the points a curve holds: its samples fall into stretches (the legs of
+// a scan, the steps of chronoamperometry), of which a curve keeping one point in k keeps every
+// k-th counted from the stretch's start and its last, ⌈m/k⌉ of a stretch of m, beside `fixed`
+// points kept in any case. Returns the least k for which they fit `capacity`, 0 where none does.
+long long thinningFactor(const std::vector<double>& stretches, double fixed, double capacity = kMaxPoints);
 
 // Square-wave voltammetry (Osteryoung): staircase levels E_k from E start towards E end in steps
 // of E step; in each period 1/freq a forward half at E_k + Esw and a reverse half at E_k − Esw,

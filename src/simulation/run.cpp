@@ -172,6 +172,11 @@ double pulseRoutine(const AppState& s, int k, double E) {
     }
 }
 
+// The Result line of a thinned curve: "Thinned to fit: 1999 of 5999 points kept".
+std::string thinnedLine(std::size_t kept, std::size_t all, const char* what) {
+    return "Thinned to fit: " + std::to_string(kept) + " of " + std::to_string(all) + " " + what + "s kept";
+}
+
 // The currents of a program's knots into the curve: every knot, the samples, or square-wave
 // voltammetry's difference (or either half) of each level's two samples.
 void storeProgramCurrents(AppState& s, const std::vector<double>& currents, const std::vector<std::size_t>& samples) {
@@ -237,6 +242,7 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
 
     // A scan through typed vertices replaces the sweep of E start and E end.
     std::optional<PotentialProgram> program;
+    std::vector<std::size_t> samples;  // the knots the curve keeps; empty: every knot
     if (s.methodCode == kMethodLSV && !s.vertices.empty()) {
         if (s.engineChoice == kEngineExplicit)
             return refuse("Vertices (V): only the implicit engine runs a scan through typed vertices; choose "
@@ -245,7 +251,9 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         if (!(s.scanRate > 0.0) || !std::isfinite(s.scanRate)) return refuse("v (V/s): must not be 0.");
         auto built = vertexProgram(s);
         if (auto* refusal = std::get_if<Refusal>(&built)) return *refusal;
-        program = std::move(std::get<PotentialProgram>(built));
+        SampledProgram& sampled = std::get<SampledProgram>(built);
+        program = std::move(sampled.program);
+        samples = std::move(sampled.samples);
         s.Estart = s.vertices[0];
         s.Eend = s.vertices[1];
         s.scanSign = s.Eend > s.Estart ? 1.0 : -1.0;
@@ -254,7 +262,6 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
     }
 
     // Chronoamperometry: the potential steps, its curve the current against time.
-    std::vector<std::size_t> samples;
     if (s.methodCode == kMethodCA) {
         auto built = stepProgram(s);
         if (auto* refusal = std::get_if<Refusal>(&built)) return *refusal;
@@ -285,20 +292,24 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         s.pointCount = static_cast<Int16>(samples.size() / 2);
         s.sweepPointCount = s.pointCount;
         for (int i = 1; i <= s.pointCount; ++i) s.X(i) = s.Estart + (i - 1) * s.Estep;
-    } else if (!samples.empty()) {
+    } else if (s.methodCode == kMethodCA) {
         s.pointCount = static_cast<Int16>(samples.size());
         s.sweepPointCount = s.pointCount;
         for (std::size_t i = 0; i < samples.size(); ++i) s.X(static_cast<int>(i) + 1) = program->time[samples[i]];
     } else if (program) {
-        const std::size_t knots = program->potential.size();
-        s.pointCount = static_cast<Int16>(knots);
+        // A scan through vertices: every knot, or those a thinned curve keeps.
+        std::vector<std::size_t> kept = samples;
+        if (kept.empty())
+            for (std::size_t i = 0; i < program->potential.size(); ++i) kept.push_back(i);
+        s.pointCount = static_cast<Int16>(kept.size());
         s.sweepPointCount = s.pointCount;  // the first turn, where there is one
-        for (std::size_t i = 1; i < knots; ++i)
-            if (program->time[i] == program->time[i - 1]) {
+        for (std::size_t i = 1; i < kept.size(); ++i)
+            if (program->time[kept[i]] == program->time[kept[i - 1]]) {
                 s.sweepPointCount = static_cast<Int16>(i);
                 break;
             }
-        for (std::size_t i = 0; i < knots; ++i) s.X(static_cast<int>(i) + 1) = program->potential[i];
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            s.X(static_cast<int>(i) + 1) = program->potential[kept[i]];
     } else {
         s.pointCount = *R(2.0 * s.scanCycles * *N);
         s.sweepPointCount = *R(static_cast<double>(static_cast<float>(s.pointCount) / 2.0f) / s.scanCycles);
@@ -309,6 +320,8 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         for (std::size_t k = 0; k < s.stepPotentials.size(); ++k)
             list += (k ? ", " : "") + formatBrief(s.stepPotentials[k]) + " V for " + formatBrief(s.stepDurations[k]) + " s";
         lines.push_back(PrintedLine().text("Steps: " + list));
+        if (const std::size_t all = program->time.size() - s.stepPotentials.size(); samples.size() < all)
+            lines.push_back(PrintedLine().text(thinnedLine(samples.size(), all, "sample")));
     } else if (s.methodCode == kMethodSWV) {
         const char* shown[] = {"net", "forward", "reverse"};
         lines.push_back(PrintedLine().text("Square wave: " + formatBrief(s.squareWaveFrequency) + " Hz, amplitude " +
@@ -320,6 +333,8 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         lines.push_back(PrintedLine().text(
             "Vertices: " + list + " V" +
             (s.vertexCycles > 1 ? ", " + std::to_string(s.vertexCycles) + " cycles" : std::string())));
+        if (!samples.empty())
+            lines.push_back(PrintedLine().text(thinnedLine(samples.size(), program->time.size(), "point")));
     }
 
     if (!program) {
@@ -358,7 +373,8 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         return refuse("Written mechanism: runs with LSV only so far; choose LSV, or a built-in mechanism for "
                       "CA and SWV.");
     if (s.methodCode == kMethodLSV && s.writtenMechanismOn) {
-        if (auto refusal = simulateWrittenMechanism(s, lines, program ? &*program : nullptr)) return refusal;
+        if (auto refusal = simulateWrittenMechanism(s, lines, program ? &*program : nullptr, samples))
+            return refusal;
     } else if (s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV ||
                s.pulseOnEngine) {
         if (s.methodCode != kMethodLSV) {
@@ -407,9 +423,14 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
             // 1e-150 cm) would ask for a grid the memory cannot hold.
             const ImplicitGridShape grid = program ? implicitGridShape(s, *program) : implicitGridShape(s);
             // Each time step moves the potential by a small part of RT/nF: n of thousands, or
-            // volts per potential step, would ask for steps no run can take.
+            // volts per potential step, would ask for steps no run can take. A thinned scan and
+            // chronoamperometry run through every knot of their program.
+            const bool everyKnot =
+                program && ((s.methodCode == kMethodLSV && !samples.empty()) || s.methodCode == kMethodCA);
+            const double knots =
+                everyKnot ? static_cast<double>(program->time.size()) : static_cast<double>(s.pointCount);
             if (!(grid.stepsPerPoint > 0 &&
-                  static_cast<double>(grid.stepsPerPoint) * s.pointCount <= kMaxImplicitTimeSteps)) {
+                  static_cast<double>(grid.stepsPerPoint) * knots <= kMaxImplicitTimeSteps)) {
                 std::string fields;
                 for (int j = 1; j <= s.electronTransferCount; ++j)
                     fields += ", n of reaction " + std::to_string(j);

@@ -14,7 +14,7 @@ constexpr int kMaxBoxes = 20000;
 }  // namespace
 
 Verdict simulateWrittenMechanism(AppState& state, std::vector<std::string>& lines,
-                                 const PotentialProgram* given) {
+                                 const PotentialProgram* given, const std::vector<std::size_t>& samples) {
     ReactionScheme scheme = state.writtenMechanism;
     if (auto refusal = checkSchemeValues(scheme)) return refusal;
     std::vector<std::string> notes;
@@ -22,7 +22,8 @@ Verdict simulateWrittenMechanism(AppState& state, std::vector<std::string>& line
     const PotentialProgram program = given ? *given : sweepProgram(state);
     const ImplicitGridShape grid = implicitGridShape(state, scheme, program);
     if (!(grid.stepsPerPoint > 0 &&
-          static_cast<double>(grid.stepsPerPoint) * state.pointCount <= kMaxImplicitTimeSteps))
+          static_cast<double>(grid.stepsPerPoint) * static_cast<double>(program.time.size()) <=
+              kMaxImplicitTimeSteps))
         return refuse("E step (V): one potential step moves the electrode by so many RT/nF that the implicit "
                       "simulation would need more than " +
                       std::to_string(kMaxImplicitTimeSteps) +
@@ -32,7 +33,10 @@ Verdict simulateWrittenMechanism(AppState& state, std::vector<std::string>& line
                       "the run for the implicit simulation to resolve; check the kf, kb and D of the written "
                       "mechanism, Area (cm \xC2\xB2) and Length (cm).");
     const std::vector<double> currents = simulateSchemeImplicit(state, scheme, program);
-    for (std::size_t i = 0; i < currents.size(); ++i) state.I(static_cast<int>(i) + 1, 1) = currents[i];
+    if (samples.empty())
+        for (std::size_t i = 0; i < currents.size(); ++i) state.I(static_cast<int>(i) + 1, 1) = currents[i];
+    else
+        for (std::size_t i = 0; i < samples.size(); ++i) state.I(static_cast<int>(i) + 1, 1) = currents[samples[i]];
     state.engineUsed = kEngineImplicit;
     lines.push_back("Engine = implicit");
     lines.insert(lines.end(), notes.begin(), notes.end());

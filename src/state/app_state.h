@@ -151,6 +151,7 @@ struct RunParameters {
     Real resistance = 0.0;        // Ω, uncompensated, between the reference and the working electrode
     std::vector<double> vertices;  // V: a scan through them in turn; empty: from E start to E end (and back)
     Int16 vertexCycles = 1;        // times the path from the second vertex to the last runs
+    bool thinToFit = false;        // a program longer than a curve keeps one point in k, the least k that fits
     std::vector<double> stepPotentials, stepDurations;  // chronoamperometry: V held for s, in turn
     double sampleTime = 0.0;                             // s between its samples; 0: as many as fit
     double squareWaveFrequency = 25.0;                   // Hz

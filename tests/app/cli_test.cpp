@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -86,7 +88,7 @@ TEST(Cli, EveryHelpExampleRuns) {
         ++examples;
     }
     std::filesystem::current_path(home);
-    EXPECT_EQ(examples, 38);
+    EXPECT_EQ(examples, 39);
 }
 
 TEST(Cli, BadUsageRunsNothing) {
@@ -207,6 +209,61 @@ TEST(Cli, ExportedCurveImportsBackToTheSamePeaks) {
     const std::vector<std::string> firstBlock(first.out.begin() + 2, first.out.end());
     const std::vector<std::string> secondBlock(second.out.begin() + 4, second.out.end());
     EXPECT_EQ(secondBlock, firstBlock);
+}
+
+// A chronoamperogram exported is time and current; imported back under the technique CA it is a
+// current against time again (X the time, the plot's axis "t /s"), and a text export that names a
+// time and a current column is one under any technique. Both follow Cottrell, nFAC√(D/πt).
+TEST(CliChronoamperometry, AnExportedCurveImportsBackAgainstTime) {
+    TempDir dir;
+    const std::string data = dir.file("ca.DAT");
+    const Call made = run({"technique=CA", "steps=0.5@0.1", "simulate", "export=" + data});
+    ASSERT_EQ(made.status, kCliDone) << made.err;
+    const auto cottrell = [](double t) { return 96484.6 * 1e-6 * std::sqrt(1e-5 / (M_PI * t)); };
+
+    std::ostringstream out, err;
+    AppState back;
+    ASSERT_EQ(runCli({"technique=CA", "import=" + data, "plot"}, out, err, nullptr, &back), kCliDone) << err.str();
+    EXPECT_NE(out.str().find("Time (s): column 1, current (A): column 2, a chronoamperogram as the technique is CA"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("Number of data point =       1000 "), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("Vertices"), std::string::npos) << out.str();
+    ASSERT_EQ(back.curveCount, 1);
+    EXPECT_EQ(back.record(1).settings.methodCode, kMethodCA);
+    ASSERT_EQ(back.record(1).lastPoint, 1000);
+    EXPECT_NEAR(back.X(1, 1), 1e-4, 1e-15);
+    EXPECT_NEAR(back.X(1000, 1), 0.1, 1e-14);
+    for (int i = 10; i <= 1000; i += 10) EXPECT_NEAR(back.Y(i, 1) / cottrell(back.X(i, 1)), 1.0, 0.01) << i;
+
+    // A potentiostat's text export of the same curve, in mA under a header, read under LSV.
+    const std::string text = dir.file("ca.txt");
+    {
+        std::ofstream f(text);
+        f << "Time (s)\tCurrent (mA)\n";
+        for (int i = 1; i <= 500; ++i) f << 2e-4 * i << "\t" << 1e3 * cottrell(2e-4 * i) << "\n";
+    }
+    std::ostringstream out2, err2;
+    AppState measured;
+    ASSERT_EQ(runCli({"import=" + text}, out2, err2, nullptr, &measured), kCliDone) << err2.str();
+    EXPECT_NE(out2.str().find("Time (s): column 1, current (A): column 2, a chronoamperogram"), std::string::npos)
+        << out2.str();
+    ASSERT_EQ(measured.record(1).settings.methodCode, kMethodCA);
+    ASSERT_EQ(measured.record(1).lastPoint, 500);
+    for (int i = 1; i <= 500; i += 7) {
+        EXPECT_NEAR(measured.X(i, 1), 2e-4 * i, 1e-12) << i;
+        EXPECT_NEAR(measured.Y(i, 1) / cottrell(2e-4 * i), 1.0, 1e-5) << i;
+    }
+
+    // A curve against potential stays one whatever the technique: no "t /s" for a voltammogram.
+    const std::string cv = dir.file("cv.DAT");
+    ASSERT_EQ(run({"scan=cyclic", "simulate", "export=" + cv}).status, kCliDone);
+    std::ostringstream out3, err3;
+    AppState voltammogram;
+    ASSERT_EQ(runCli({"technique=CA", "import=" + text, "import=" + cv}, out3, err3, nullptr, &voltammogram),
+              kCliDone)
+        << err3.str();
+    EXPECT_NE(voltammogram.record(1).settings.methodCode, kMethodCA);
 }
 
 TEST(Cli, ExperimentalTextsGoThroughTheDialogsReadings) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,61 @@ TEST(DataFiles, ExportThenImportGivesTheSameNumbersToFifteenDigits) {
     const std::vector<std::string> lines = {"No. of Curve =               1 ",
                                             "Number of data point =       2000 "};
     EXPECT_EQ(result.lines, lines);
+}
+
+// A chronoamperogram (Cottrell's i = nFAC√(D/πt) every 0.1 ms) exports its time and current and
+// imports back under the technique CA as a current against time; under LSV the same file is a
+// curve against potential, as a data file always was. A file whose first column turns back is no
+// time even under CA.
+TEST(DataFiles, AChronoamperogramComesBackAgainstTime) {
+    AppState s;
+    s.methodCode = kMethodCA;
+    for (int i = 1; i <= 1000; ++i) {
+        s.X(i) = 1e-4 * i;
+        s.Y(i, 1) = 96484.6 * 1e-6 * std::sqrt(1e-5 / (M_PI * s.X(i)));
+    }
+    s.pointCount = s.lastPoint = 1000;
+    s.firstPoint = 1;
+    s.curveCount = s.currentCurve = 1;
+    testing::shareAxis(s);
+    TempDir dir;
+    FakeFileDialogs files;
+    for (int k = 0; k < 3; ++k) files.answers.push_back(dir.file("ca.DAT"));
+    ASSERT_FALSE(exportData(s, files));
+
+    CurveSettings ca;
+    ca.methodCode = kMethodCA;
+    AppState back;
+    FakeTextOutput result;
+    ASSERT_FALSE(importData(back, false, ca, TextImportChoices{}, nullptr, files, result));
+    EXPECT_EQ(back.record(1).settings.methodCode, kMethodCA);
+    EXPECT_EQ(back.record(1).settings.sweepPointCount, 1000);
+    for (int i = 1; i <= 1000; ++i) {
+        ASSERT_TRUE(Near(back.X(i, 1), s.X(i), 1e-14)) << i;
+        ASSERT_TRUE(Near(back.Y(i, 1), s.Y(i, 1), 1e-14)) << i;
+    }
+    const std::vector<std::string> lines = {
+        "No. of Curve =               1 ",
+        "Time (s): column 1, current (A): column 2, a chronoamperogram as the technique is CA",
+        "Number of data point =       1000 "};
+    EXPECT_EQ(result.lines, lines);
+
+    CurveSettings lsv;
+    lsv.methodCode = kMethodLSV;
+    AppState asPotentials;
+    FakeTextOutput plain;
+    ASSERT_FALSE(importData(asPotentials, false, lsv, TextImportChoices{}, nullptr, files, plain));
+    EXPECT_EQ(asPotentials.record(1).settings.methodCode, kMethodLSV);
+    EXPECT_EQ(plain.lines.size(), 2u);
+
+    // Down and back up: a voltammogram, whatever the technique.
+    const std::string cv = dir.file("cv.DAT");
+    testing::writeFile(cv, "0.2 1e-6\n0.1 2e-6\n0.0 3e-6\n0.1 1e-6\n0.2 0\n");
+    files.answers.push_back(cv);
+    AppState turned;
+    FakeTextOutput notTime;
+    ASSERT_FALSE(importData(turned, false, ca, TextImportChoices{}, nullptr, files, notTime));
+    EXPECT_EQ(turned.record(1).settings.methodCode, kMethodLSV);
 }
 
 TEST(DataFiles, AFailedExportNamesTheFileAndKeepsTheOldOne) {

@@ -1,4 +1,5 @@
 // The Experimental, Mechanism and Option dialogs: defaults, captions, readings, shown rows and fields.
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -154,9 +155,11 @@ TEST(ExperimentalDialog, ShowsAndReturnsItsSettings) {
     s.NEL[2] = "2.5";
     s.Keq[3] = "0";
     s.C[4] = "abc";
+    s.thin = true;
     qt::ExperimentalDialog dialog;
     dialog.setSettings(s);
     const ExperimentalSettings back = dialog.settings();
+    EXPECT_TRUE(back.thin);
     EXPECT_EQ(back.Estart, "0.5");
     EXPECT_EQ(back.V, "-2");
     EXPECT_EQ(back.scan, ScanKind::Cyclic);
@@ -165,6 +168,22 @@ TEST(ExperimentalDialog, ShowsAndReturnsItsSettings) {
     EXPECT_EQ(back.Keq, s.Keq);
     EXPECT_EQ(back.C, s.C);
     EXPECT_EQ(back.Eze, s.Eze);
+}
+
+// Thin to fit stands in the Program frame with the vertices and the steps, unticked until ticked;
+// ticking it is what the reading sees.
+TEST(ExperimentalDialog, ThinToFitIsATickBoxBesideTheCycles) {
+    qt::ExperimentalDialog dialog;
+    auto* thin = GuiDesk::control<QCheckBox>(&dialog, "thin");
+    EXPECT_EQ(thin->text(), QStringLiteral("Thin to fit"));
+    EXPECT_FALSE(thin->isChecked());
+    EXPECT_FALSE(dialog.settings().thin);
+    auto* cycles = GuiDesk::control<QLineEdit>(&dialog, "cycles");
+    EXPECT_EQ(thin->parentWidget(), cycles->parentWidget());
+    thin->click();
+    EXPECT_TRUE(dialog.settings().thin);
+    dialog.setSettings(ExperimentalSettings{});
+    EXPECT_FALSE(thin->isChecked());
 }
 
 // The untouched dialog read by its OK.

@@ -4,8 +4,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <cmath>
+#include <memory>
 
 #include "app/qt/import_dialog.h"
+#include "display/axis_limits.h"
+#include "display/plot_scene.h"
 #include "files/temp_dir.h"
 #include "gui_support.h"
 #include "support/maker_exports.h"
@@ -157,6 +161,43 @@ TEST(MainWindow, ATextExportIsShownBeforeItsImportAndACancelChangesNothing) {
     QAction* findPeak = window.menuBar()->findChild<QAction*>(QStringLiteral("mnuFindPeak"));
     ASSERT_NE(findPeak, nullptr);
     EXPECT_TRUE(findPeak->isEnabled());
+}
+
+// A text export of a current against time (Cottrell's, in µA every 10 ms) is read at once, no
+// columns to choose, into a chronoamperogram: its X the time, the plot's axis "t /s".
+TEST(MainWindow, ATimeAndCurrentExportImportsAsAChronoamperogram) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("ca.txt")).toStdString();
+    std::string text = "Time (s)\tCurrent (\xC2\xB5" "A)\n";
+    const auto cottrell = [](double t) { return 96484.6 * 1e-6 * std::sqrt(1e-5 / (M_PI * t)); };
+    for (int i = 1; i <= 100; ++i)
+        text += std::to_string(0.01 * i) + "\t" + std::to_string(1e6 * cottrell(0.01 * i)) + "\n";
+    writeFile(path, text);
+
+    FakeFileDialogs files;
+    FakeMessageBox messages;
+    FakeImportChooser chooser;
+    qt::Services services;
+    services.files = &files;
+    services.messages = &messages;
+    services.importChooser = &chooser;
+    qt::MainWindow window(services, '.');
+    window.show();
+    files.answers.push_back(path);
+    window.menuBar()->findChild<QAction*>(QStringLiteral("mnuImport"))->trigger();
+    EXPECT_TRUE(chooser.shown.empty());
+    EXPECT_TRUE(messages.messages.empty()) << (messages.messages.empty() ? "" : messages.messages[0]);
+    const AppState& s = window.state();
+    ASSERT_EQ(s.curveCount, 1);
+    EXPECT_EQ(s.record(1).settings.methodCode, kMethodCA);
+    ASSERT_EQ(s.record(1).lastPoint, 100);
+    for (int i = 1; i <= 100; i += 9) {
+        EXPECT_NEAR(s.X(i, 1), 0.01 * i, 1e-9) << i;
+        EXPECT_NEAR(s.Y(i, 1) / cottrell(0.01 * i), 1.0, 1e-4) << i;
+    }
+    auto plotted = std::make_unique<AppState>(s);
+    const PlotScene scene = composePlot(*plotted, computeAxisLimits(*plotted));
+    EXPECT_EQ(scene.labels.back(), "t /s");
 }
 
 // The makers' formats in the dialog: the columns by name, the cycles or scans with their

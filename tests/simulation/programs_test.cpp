@@ -151,9 +151,9 @@ TEST(VertexScan, CyclesRepeatThePathAndHaveConverged) {
 
     const std::vector<double> coarse = r.currents();
     auto built = vertexProgram(*r.state);
-    ASSERT_TRUE(std::holds_alternative<PotentialProgram>(built));
+    ASSERT_TRUE(std::holds_alternative<SampledProgram>(built));
     const std::vector<double> fine =
-        simulateProgramImplicit(*r.state, std::get<PotentialProgram>(built), ImplicitAccuracy{2.0, 0.5, 0.5});
+        simulateProgramImplicit(*r.state, std::get<SampledProgram>(built).program, ImplicitAccuracy{2.0, 0.5, 0.5});
     double largest = 0.0;
     for (double y : coarse) largest = std::max(largest, std::fabs(y));
     ASSERT_EQ(fine.size(), coarse.size());
@@ -199,6 +199,99 @@ TEST(VertexScan, FindPeakSeesNoPeakAtAnyTurn) {
     testing::FakeTextOutput out;
     ASSERT_FALSE(findPeaks(*r.state, out));
     for (int p = 1; p <= r.state->peakCount; ++p) EXPECT_NE(r.state->peakPotential(p, 1), 0.0) << "peak " << p;
+}
+
+// Thinned to fit, a scan runs through every knot and keeps one in k, the least k that fits: here
+// 3204 points (four legs of 800 steps, three turns listed twice) keep every second knot of each
+// leg and each vertex, 1604 points, whose currents are those of the whole program.
+TEST(VertexScan, ThinnedToFitKeepsEveryKthPointOfEachLeg) {
+    ExperimentalSettings d;
+    d.vertices = "0.5, -0.3, 0.5";
+    d.cycles = "2";
+    d.Estep = "0.001";
+    d.Eze[1] = "0.1";
+    Runner refused;
+    const Verdict v = refused.run(d);
+    ASSERT_TRUE(v);
+    EXPECT_NE(v->message.find("has 3204 points"), std::string::npos) << v->message;
+    EXPECT_NE(v->message.find("tick Thin to fit (thin=on) to keep one point in 2."), std::string::npos) << v->message;
+
+    d.thin = true;
+    Runner r;
+    const Verdict ok = r.run(d);
+    ASSERT_FALSE(ok) << ok->message;
+    ASSERT_EQ(r.state->pointCount, 1604);
+    EXPECT_NE(std::find(r.out.lines.begin(), r.out.lines.end(), "Thinned to fit: 1604 of 3204 points kept"),
+              r.out.lines.end());
+    // The legs: 401 points from 0.5 V down to the vertex, then the vertex again going up, ...
+    EXPECT_EQ(r.state->sweepPointCount, 401);
+    const auto x = r.potentials();
+    for (std::size_t leg = 0; leg < 4; ++leg) {
+        const double from = leg % 2 == 0 ? 0.5 : -0.3;
+        const double sign = leg % 2 == 0 ? -1.0 : 1.0;
+        const std::size_t first = leg == 0 ? 0 : 401 * leg;  // the leg's start: the vertex listed again
+        for (std::size_t j = 0; j <= 400; ++j)
+            ASSERT_NEAR(x[first + j], from + sign * 0.002 * static_cast<double>(j), 1e-12) << "leg " << leg;
+    }
+    auto built = vertexProgram(*r.state);
+    ASSERT_TRUE(std::holds_alternative<SampledProgram>(built));
+    const SampledProgram& sampled = std::get<SampledProgram>(built);
+    ASSERT_EQ(sampled.program.time.size(), 3204u);
+    ASSERT_EQ(sampled.samples.size(), 1604u);
+    const std::vector<double> all = simulateProgramImplicit(*r.state, sampled.program);
+    const auto y = r.currents();
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        ASSERT_EQ(sampled.program.potential[sampled.samples[i]], x[i]) << i;
+        EXPECT_DOUBLE_EQ(y[i], all[sampled.samples[i]]) << i;
+    }
+    // Thinning takes no program whose steps alone the simulation could not take.
+    d.Estep = "1e-7";
+    Runner tooFine;
+    const Verdict fine = tooFine.run(d);
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(fine->message,
+              "Vertices (V): the scan through them in steps of 1e-07 V, 2 cycles, has 32000004 points; a curve "
+              "holds at most 2000, and even thinned to fit, the simulation would take more than 2000000 time "
+              "steps. Take a larger E step (V), fewer cycles or fewer vertices.");
+    EXPECT_EQ(tooFine.state->curveCount, 0);
+    // The first sweep's reversible peak, 2 mV apart, still within 1 % of Randles–Sevcik:
+    // 0.4463·nFAC·√(nFvD/RT).
+    const double f = kFaraday / (kGas * (25.0 + 273.14));
+    const double randlesSevcik = 0.4463 * kFaraday * 1e-6 * std::sqrt(f * 1.0 * 1e-5);
+    EXPECT_TRUE(Near(extreme(r, 0, 400, true).I, randlesSevcik, 0.01)) << extreme(r, 0, 400, true).I;
+}
+
+// The least k that fits, by the count ⌈m/k⌉ of each stretch; none where the fixed points or the
+// stretches alone leave no room.
+TEST(Thinning, TheLeastFactorThatFits) {
+    struct Case {
+        const char* name;
+        std::vector<double> stretches;
+        double fixed;
+        double capacity;
+        long long factor;
+    };
+    const Case cases[] = {
+        {"FitsAlready", {500, 500}, 1, 2000, 1},
+        {"OneLongStretch", {5999}, 1, 2000, 4},               // ⌈5999/3⌉ = 2000 > 1999; 4: 1500
+        {"Legs", {800, 800, 800, 800}, 4, 2000, 2},           // 4·400 + 4 = 1604
+        {"Steps", {10000, 10000}, 0, 2000, 10},               // 2·1000
+        {"JustOver", {1001, 1000}, 0, 2000, 2},
+        {"TurnsFillTheCurve", {10, 10, 10}, 2000, 2000, 0},
+        {"MoreStretchesThanRoom", {5, 5, 5, 5}, 7, 10, 0},    // each keeps its last point: 4 > 3
+    };
+    for (const Case& c : cases) EXPECT_EQ(thinningFactor(c.stretches, c.fixed, c.capacity), c.factor) << c.name;
+    // Against the count itself: k fits and k − 1 does not.
+    const std::vector<double> legs{1234, 77, 4321, 9, 1000};
+    const long long k = thinningFactor(legs, 5, 2000);
+    const auto kept = [&](double by) {
+        double n = 5;
+        for (double m : legs) n += std::ceil(m / by);
+        return n;
+    };
+    ASSERT_GT(k, 1);
+    EXPECT_LE(kept(static_cast<double>(k)), 2000);
+    EXPECT_GT(kept(static_cast<double>(k - 1)), 2000);
 }
 
 // --- Chronoamperometry ---------------------------------------------------------------------------
@@ -301,6 +394,27 @@ TEST(Chronoamperometry, HasConverged) {
         const double largest = std::fabs(y[i - i % 200 + 2]);  // of its step, from its first 1 % on
         EXPECT_TRUE(Near(fine[sampled.samples[i]], y[i], 0.0, 0.002 * largest)) << "sample " << i + 1;
     }
+}
+
+// Thinned to fit, 20000 samples of 0.1 ms keep one in 10 of each step, the last among them: the
+// axis runs in 1 ms to the end of each step, and the double step still follows its theory.
+TEST(Chronoamperometry, ThinnedToFitKeepsEveryKthSample) {
+    ExperimentalSettings d;
+    d.steps = "0.5@1, -0.5@1";
+    d.tsample = "0.0001";
+    d.thin = true;
+    Runner r;
+    const Verdict v = r.run(d, ca());
+    ASSERT_FALSE(v) << v->message;
+    ASSERT_EQ(r.state->pointCount, 2000);
+    EXPECT_NE(std::find(r.out.lines.begin(), r.out.lines.end(), "Thinned to fit: 2000 of 20000 samples kept"),
+              r.out.lines.end());
+    for (int i = 1; i <= 2000; ++i) ASSERT_NEAR(r.state->X(i), 0.001 * i, 1e-12) << i;
+    const double nFAC = kFaraday * 1e-6 * std::sqrt(1e-5 / M_PI);
+    expectTheory(r, {0.0, 1.0}, {1.0, 1.0}, [&](double since, std::size_t k) {
+        const double t = since + 1.0 * static_cast<double>(k);
+        return nFAC * (1.0 / std::sqrt(t) - (k == 1 ? 1.0 / std::sqrt(t - 1.0) : 0.0));
+    });
 }
 
 // --- Square-wave voltammetry -----------------------------------------------------------------------
@@ -591,7 +705,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadSteps{"SampleZero", "0.5@1", "0", "t sample (s): must be greater than 0, or empty for 1000 samples a step."},
         BadSteps{"TooManySamples", "0.5@1, 0@1", "0.0001",
                  "t sample (s): sampled every 0.0001 s the steps give 20000 samples; a curve holds at most 2000. "
-                 "Take a longer t sample (s), or leave it empty."}),
+                 "Take a longer t sample (s), leave it empty, or tick Thin to fit (thin=on) to keep one sample "
+                 "in 10."},
+        BadSteps{"TooManySamplesEvenThinned", "0.5@1, 0@2", "0.000001",
+                 "t sample (s): sampled every 1e-06 s the steps give 3000000 samples; a curve holds at most "
+                 "2000, and even thinned to fit, the simulation would take more than 2000000 time steps. Take a "
+                 "longer t sample (s), or leave it empty."}),
     [](const ::testing::TestParamInfo<BadSteps>& p) { return std::string(p.param.name); });
 
 struct BadProgram {
@@ -634,7 +753,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "(V) 0.5 V, or set Cycles to 1."},
         BadProgram{"TooManyPoints", "0.5,-0.5,0.5", "10", LsvEngine::Automatic,
                    "Vertices (V): the scan through them in steps of 0.005 V, 10 cycles, has 4020 points; a curve "
-                   "holds at most 2000. Take a larger E step (V), fewer cycles or fewer vertices."},
+                   "holds at most 2000. Take a larger E step (V), fewer cycles or fewer vertices, or tick Thin to "
+                   "fit (thin=on) to keep one point in 3."},
+        BadProgram{"MoreTurnsThanACurveHolds", "0.5,-0.5,0.5", "1000", LsvEngine::Automatic,
+                   "Vertices (V): the scan through them in steps of 0.005 V, 1000 cycles, has 402000 points; a "
+                   "curve holds at most 2000, fewer than its turns need even thinned. Take fewer cycles or fewer "
+                   "vertices."},
         BadProgram{"ExplicitEngine", "0.5,-0.2", "1", LsvEngine::Explicit,
                    "Vertices (V): only the implicit engine runs a scan through typed vertices; choose Automatic "
                    "or Implicit in the Mechanism dialog, or clear Vertices (V)."}),

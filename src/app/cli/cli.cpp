@@ -429,6 +429,7 @@ void setLsvMechanism(CliDialogs& d, int v) {
     d.mech.written = false;
 }
 void setEquilibrate(CliDialogs& d, bool v) { d.mech.equilibrate = v; }
+void setThin(CliDialogs& d, bool v) { d.exp.thin = v; }
 
 // mechanism-text=STEPS: a written mechanism in place of the twelve; a text that does not read is
 // bad usage.
@@ -524,6 +525,11 @@ const std::vector<CommandSpec>& commandTable() {
         {"swv-current", "net|forward|reverse", "technique=SWV swv-current=forward simulate",
          "the current a square-wave curve shows: forward minus reverse (until given), or either half",
          oneOf(kSwvCurrents, setSwvCurrent)},
+        {"thin", "on|off", "vertices=0.5,-0.3,0.5,-0.3,0.5 Estep=0.0002 thin=on simulate",
+         "a scan through vertices= or a chronoamperogram of more points than a curve holds (2000)\n"
+         "      keeps one point in k, the least k that fits, instead of being refused (Thin to fit in\n"
+         "      the Experimental dialog; off until given)",
+         oneOf(kOnOff, setThin)},
         {"overlap", "on|off", "overlap=on simulate V=2 simulate find-peak",
          "keep earlier curves, up to five (Option dialog)", oneOf(kOnOff, setOverlap)},
         {"linestyle", "K:points|squares|line", "overlap=on linestyle=2:squares simulate V=2 simulate",

@@ -1,6 +1,7 @@
 // The Experimental dialog's frames, controls and row visibility.
 #include "params/qt/experimental_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -115,6 +116,12 @@ ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Di
     programGrid->addWidget(label(QStringLiteral("Vertices (V)")), 0, 0);
     programGrid->addWidget(vertices_, 0, 1);
     programGrid->addWidget(label(QStringLiteral("Cycles")), 0, 2);
+    // A program of more points than a curve holds: one point in k kept instead of a refusal.
+    thin_ = new QCheckBox(QStringLiteral("Thin to fit"));
+    thin_->setObjectName(QStringLiteral("thin"));
+    thin_->setToolTip(QStringLiteral("A scan through the vertices, or a chronoamperogram, of more points than a "
+                                     "curve holds keeps one point in k, the least k that fits, instead of being "
+                                     "refused"));
     programGrid->addWidget(cycles_, 0, 3, Qt::AlignLeft);
     // Chronoamperometry's steps and sampling.
     steps_ = new QLineEdit;
@@ -138,6 +145,7 @@ ExperimentalDialog::ExperimentalDialog(QWidget* parent) : QWidget(parent, Qt::Di
     freqRow->addWidget(swvCurrent_);
     programGrid->addWidget(label(QStringLiteral("Frequency (Hz)")), 0, 4);
     programGrid->addLayout(freqRow, 0, 5, Qt::AlignLeft);
+    programGrid->addWidget(thin_, 1, 4, 1, 2, Qt::AlignLeft);
     programGrid->setColumnStretch(6, 1);
 
     // Frames "Scan" and "Electrode".
@@ -245,6 +253,7 @@ ExperimentalSettings ExperimentalDialog::settings() const {
     s.Ru = text(Ru_);
     s.vertices = text(vertices_);
     s.cycles = text(cycles_);
+    s.thin = thin_->isChecked();
     s.steps = text(steps_);
     s.tsample = text(tsample_);
     s.freq = text(freq_);
@@ -285,6 +294,7 @@ void ExperimentalDialog::setSettings(const ExperimentalSettings& s) {
     Ru_->setText(qs(s.Ru));
     vertices_->setText(qs(s.vertices));
     cycles_->setText(qs(s.cycles));
+    thin_->setChecked(s.thin);
     steps_->setText(qs(s.steps));
     tsample_->setText(qs(s.tsample));
     freq_->setText(qs(s.freq));

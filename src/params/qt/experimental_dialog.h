@@ -6,6 +6,7 @@
 
 #include "params/settings.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -44,6 +45,7 @@ private:
     QLineEdit *Estart_, *Eend_, *Estep_, *V_, *Epulse_, *txttemp_;
     QLineEdit *tp_, *td_, *ARE_, *leng_, *Noise_, *Cdl_, *Ru_;
     QLineEdit *vertices_, *cycles_, *steps_, *tsample_, *freq_;
+    QCheckBox* thin_;
     QComboBox* swvCurrent_;
     QRadioButton *single_, *cyclic_;
     QRadioButton *planar_, *spherical_, *cylindrical_, *disk_;
