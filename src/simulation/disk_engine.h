@@ -1,5 +1,5 @@
 // The disk engine: diffusion to a disk electrode in an insulating plane, in two dimensions (r, z),
-// implicit in time, for the single electron transfer A + ne = B.
+// implicit in time, for the single electron transfer A + ne = B, with Ru and Cdl.
 #pragma once
 
 #include <string>
@@ -37,7 +37,8 @@ std::string diskEngineRefusal(const RunParameters& params, const PotentialProgra
 
 // The current at each knot of `program`, in A, with the sign convention of simulateProgramImplicit,
 // at a disk of area electrodeArea, for mechanism 1 on parameters that checkLinearSweep accepted and
-// diskEngineRefusal let through, FoverRT and scanSign set by the run. Empty for no knots.
+// diskEngineRefusal let through, FoverRT and scanSign set by the run. With Ru > 0 the current holds
+// the charging of Cdl·A, as the one-dimensional engine's does; without, none. Empty for no knots.
 std::vector<double> simulateProgramDisk(const RunParameters& params, const PotentialProgram& program,
                                         const ImplicitAccuracy& accuracy = {});
 
