@@ -76,9 +76,11 @@ Demands demandsOf(const RunParameters& s) {
     return builtinDemands(s, kSchemes[static_cast<std::size_t>(std::clamp<int>(s.mechanismIndex, 1, 12))]);
 }
 
-Layout layout(const RunParameters& s, const PotentialProgram& program, const ImplicitAccuracy& accuracy) {
+// `written`: a written mechanism, prepared for the run, in place of the built-in one.
+Layout layout(const RunParameters& s, const PotentialProgram& program, const ImplicitAccuracy& accuracy,
+              const ReactionScheme* written = nullptr) {
     Layout g;
-    const Demands demands = demandsOf(s);
+    const Demands demands = written ? writtenDemands(*written) : demandsOf(s);
     const double f = s.FoverRT;
     const double h = program.potentialStep;
     const double dt = program.sampleInterval;
@@ -103,8 +105,9 @@ Layout layout(const RunParameters& s, const PotentialProgram& program, const Imp
     double shortest = std::min(std::sqrt(Dmin * g.tau), g.radius);
     for (const double k : demands.rates)
         if (k > 0.0) shortest = std::min(shortest, std::sqrt(Dmin / k));
-    g.species = kSchemes[static_cast<std::size_t>(std::clamp<int>(s.mechanismIndex, 1, 12))].species;
-    g.coupled = s.mechanismIndex != 1;
+    g.species = written ? static_cast<int>(written->species.size())
+                        : kSchemes[static_cast<std::size_t>(std::clamp<int>(s.mechanismIndex, 1, 12))].species;
+    g.coupled = written || s.mechanismIndex != 1;
     bool jumps = program.startsWithStep;
     for (std::size_t i = 1; i < program.time.size() && !jumps; ++i)
         jumps = program.time[i] == program.time[i - 1] && program.potential[i] != program.potential[i - 1];
@@ -131,7 +134,7 @@ double megabytesOf(const Layout& g) {
     const double radial = static_cast<double>(g.inner) + g.outer;
     const double N = radial * (g.axial + 1.0);
     if (g.coupled) {
-        const double M = g.species * N + 3.0 * g.inner;
+        const double M = g.species * N + 4.0 * g.inner;
         return (12.0 * 8.0 * M * std::log2(std::max(M, 2.0)) + 16.0 * (g.species + 5.0) * M +
                 5.0 * 8.0 * M) / 1e6;
     }
@@ -247,40 +250,48 @@ struct Linear {
 
 class DiskSolver {
 public:
-    DiskSolver(const RunParameters& s, const Layout& g) : layout_(g), grid_(makeGrid(g)) {
+    DiskSolver(const RunParameters& s, const Layout& g, const ReactionScheme* written = nullptr)
+        : layout_(g), grid_(makeGrid(g)) {
         const int m = std::clamp<int>(s.mechanismIndex, 1, 12);
-        scheme_ = &kSchemes[static_cast<std::size_t>(m)];
-        S_ = scheme_->species;
-        T_ = scheme_->transfers;
         coupled_ = g.coupled;
-        D_.assign(static_cast<std::size_t>(S_), 0.0);
-        bulk_.assign(static_cast<std::size_t>(S_), 0.0);
-        for (int k = 0; k < S_; ++k) {
-            D_[static_cast<std::size_t>(k)] = s.diffCoef[static_cast<std::size_t>(k) + 1];
-            bulk_[static_cast<std::size_t>(k)] = s.conc[static_cast<std::size_t>(k) + 1] / s.conc[1];
+        if (written) {
+            setUpWritten(s, *written);
+        } else {
+            scheme_ = &kSchemes[static_cast<std::size_t>(m)];
+            S_ = scheme_->species;
+            T_ = scheme_->transfers;
+            reactions_ = scheme_->reactions;
+            D_.assign(static_cast<std::size_t>(S_), 0.0);
+            bulk_.assign(static_cast<std::size_t>(S_), 0.0);
+            for (int k = 0; k < S_; ++k) {
+                D_[static_cast<std::size_t>(k)] = s.diffCoef[static_cast<std::size_t>(k) + 1];
+                bulk_[static_cast<std::size_t>(k)] = s.conc[static_cast<std::size_t>(k) + 1] / s.conc[1];
+            }
+            for (int r = 0; r < scheme_->reactions; ++r) {
+                const auto i = static_cast<std::size_t>(r + 1);
+                const auto k = static_cast<std::size_t>(r);
+                // Concentrations relative to the bulk of A: a dimerisation's kf takes it in.
+                kf_[k] = scheme_->reaction[k].dimer ? s.kf[i] * s.conc[1] : static_cast<double>(s.kf[i]);
+                kb_[k] = s.kb[i];
+                if (scheme_->reaction[k].dimer && kf_[k] != 0.0) nonlinear_ = true;
+            }
+            transfer_.resize(static_cast<std::size_t>(T_));
+            for (int j = 0; j < T_; ++j) {
+                const auto i = static_cast<std::size_t>(j + 1);
+                Transfer& x = transfer_[static_cast<std::size_t>(j)];
+                x.couple = scheme_->couple[static_cast<std::size_t>(j)];
+                x.on = s.ks[i] > 0.0;
+                x.logKs = x.on ? std::log(s.ks[i]) : 0.0;
+                x.alpha = s.alpha[i];
+                x.E0 = s.E0[i];
+                x.n = s.nElectrons[i];
+                x.xiScale = s.FoverRT * (x.n * (-s.scanSign));
+            }
+            referenceScale_ = 96.4846 * s.conc[1] * 2.0 * kPi;  // F/1000·C(A)·2π
         }
+        for (auto* v : {&transferKf_, &transferKb_, &transferSelf_}) v->assign(static_cast<std::size_t>(T_), 0.0);
         shared_ = !coupled_ && D_[0] == D_[1];
         total_ = bulk_[0] + bulk_[1];
-        for (int r = 0; r < scheme_->reactions; ++r) {
-            const auto i = static_cast<std::size_t>(r + 1);
-            const auto k = static_cast<std::size_t>(r);
-            // Concentrations relative to the bulk of A: a dimerisation's kf takes it in.
-            kf_[k] = scheme_->reaction[k].dimer ? s.kf[i] * s.conc[1] : static_cast<double>(s.kf[i]);
-            kb_[k] = s.kb[i];
-            if (scheme_->reaction[k].dimer && kf_[k] != 0.0) nonlinear_ = true;
-        }
-        for (int j = 0; j < T_; ++j) {
-            const auto i = static_cast<std::size_t>(j + 1);
-            Transfer& x = transfer_[static_cast<std::size_t>(j)];
-            x.couple = scheme_->couple[static_cast<std::size_t>(j)];
-            x.on = s.ks[i] > 0.0;
-            x.logKs = x.on ? std::log(s.ks[i]) : 0.0;
-            x.alpha = s.alpha[i];
-            x.E0 = s.E0[i];
-            x.n = s.nElectrons[i];
-            x.xiScale = s.FoverRT * (x.n * (-s.scanSign));
-        }
-        referenceScale_ = 96.4846 * s.conc[1] * 2.0 * kPi;  // F/1000·C(A)·2π
         newton_ = coupled_ && nonlinear_;
         transfers_ = s.ks[1] > 0.0;
         logKs_ = transfers_ ? std::log(s.ks[1]) : 0.0;
@@ -321,10 +332,20 @@ public:
             // The species each one's rate depends on: its own, and those of its reactions.
             linked_.assign(static_cast<std::size_t>(S_ * S_), false);
             for (int k = 0; k < S_; ++k) linked_[static_cast<std::size_t>(k * S_ + k)] = true;
-            for (int r = 0; r < scheme_->reactions; ++r) {
-                const Reaction& re = scheme_->reaction[static_cast<std::size_t>(r)];
-                for (const int a : {re.from, re.to})
-                    for (const int b : {re.from, re.to}) linked_[static_cast<std::size_t>(a * S_ + b)] = true;
+            std::vector<int> involved;
+            for (int r = 0; r < reactions_; ++r) {
+                involved.clear();
+                if (scheme_) {
+                    const Reaction& re = scheme_->reaction[static_cast<std::size_t>(r)];
+                    involved = {re.from, re.to};
+                } else {
+                    const MassAction& ma = chemical_[static_cast<std::size_t>(r)];
+                    for (int t = 0; t < ma.leftTerms; ++t) involved.push_back(ma.left[static_cast<std::size_t>(t)].species);
+                    for (int t = 0; t < ma.rightTerms; ++t)
+                        involved.push_back(ma.right[static_cast<std::size_t>(t)].species);
+                }
+                for (const int a : involved)
+                    for (const int b : involved) linked_[static_cast<std::size_t>(a * S_ + b)] = true;
             }
         }
     }
@@ -550,10 +571,49 @@ private:
         return current;
     }
 
+    // The net rates R of the homogeneous steps at one cell and their derivatives K, by the one-
+    // dimensional engine's chemistry.
+    void rates(const Eigen::VectorXd& c, Eigen::VectorXd& R, Eigen::MatrixXd& K) const {
+        if (scheme_)
+            homogeneousRates(*scheme_, kf_, kb_, c, R, K);
+        else
+            massActionRates(chemical_, c, R, K);
+    }
+
+    // A written mechanism prepared for the run: its species, electron transfers and chemical
+    // steps, the concentrations relative to the largest bulk concentration.
+    void setUpWritten(const RunParameters& s, const ReactionScheme& scheme) {
+        S_ = static_cast<int>(scheme.species.size());
+        double reference = 0.0;
+        for (const SchemeSpecies& x : scheme.species) reference = std::max(reference, x.bulk);
+        for (const SchemeSpecies& x : scheme.species) {
+            D_.push_back(x.D);
+            bulk_.push_back(x.bulk / reference);
+        }
+        for (const SchemeStep& step : scheme.steps) {
+            if (step.kind == StepKind::ElectronTransfer) {
+                Transfer x;
+                x.couple = {step.left[0].species, step.right[0].species};
+                x.on = step.ks > 0.0;
+                x.logKs = x.on ? std::log(step.ks) : 0.0;
+                x.alpha = step.alpha;
+                x.E0 = step.E0;
+                x.n = step.electrons;
+                x.xiScale = s.FoverRT * (x.n * (-s.scanSign));
+                transfer_.push_back(x);
+                continue;
+            }
+            chemical_.push_back(massActionOf(step, reference));
+            if (chemical_.back().secondOrder) nonlinear_ = true;
+        }
+        T_ = static_cast<int>(transfer_.size());
+        reactions_ = static_cast<int>(chemical_.size());
+        referenceScale_ = 96.4846 * reference * 2.0 * kPi;  // F/1000·C·2π
+    }
+
     // The rates of the electron transfers at E: J = kf·c(a) − kb·c(b) as self·J = kf·c(a) − kb·c(b),
     // scaled by the larger rate so that very fast kinetics become the Nernst equation.
-    void transferRates(double E, std::array<double, 3>& kf, std::array<double, 3>& kb,
-                       std::array<double, 3>& self) const {
+    void transferRates(double E, std::vector<double>& kf, std::vector<double>& kb, std::vector<double>& self) const {
         for (int j = 0; j < T_; ++j) {
             const auto jj = static_cast<std::size_t>(j);
             const Transfer& x = transfer_[jj];
@@ -594,7 +654,7 @@ private:
         }
         Eigen::VectorXd zero = Eigen::VectorXd::Zero(S_), R(S_);
         Eigen::MatrixXd K(S_, S_);
-        homogeneousRates(*scheme_, kf_, kb_, zero, R, K);
+        rates(zero, R, K);
         for (int a = 0; a < S_; ++a)
             for (int b = 0; b < S_; ++b)
                 if (K(a, b) != 0.0)
@@ -644,7 +704,9 @@ private:
             const auto kk = static_cast<std::size_t>(k);
             next_[kk] = bdf2 ? (2.0 * now_[kk] - old_[kk]).eval() : now_[kk];
         }
-        std::array<double, 3> kf{}, kb{}, self{};
+        std::vector<double>& kf = transferKf_;
+        std::vector<double>& kb = transferKb_;
+        std::vector<double>& self = transferSelf_;
         transferRates(E, kf, kb, self);
         Vector residual(M);
         Eigen::VectorXd c(S_), R(S_);
@@ -671,10 +733,10 @@ private:
                     residual(base + p) += volume_(p) * (rate * u(p) - history);
                 }
             }
-            if (scheme_->reactions > 0) {
+            if (reactions_ > 0) {
                 for (int p = 0; p < N; ++p) {
                     for (int k = 0; k < S_; ++k) c(k) = next_[static_cast<std::size_t>(k)](p);
-                    homogeneousRates(*scheme_, kf_, kb_, c, R, K);
+                    rates(c, R, K);
                     for (int a = 0; a < S_; ++a) {
                         residual(a * N + p) -= volume_(p) * R(a);
                         for (int b = 0; b < S_; ++b)
@@ -770,7 +832,9 @@ private:
         if (coupled_) {
             // (self + kf·HA − kb·HB)·J = kf·uA − kb·uB, row by row for each transfer and cell.
             const int cells = grid_.disk;
-            std::array<double, 3> kf{}, kb{}, self{};
+            std::vector<double>& kf = transferKf_;
+            std::vector<double>& kb = transferKb_;
+            std::vector<double>& self = transferSelf_;
             transferRates(E, kf, kb, self);
             Eigen::MatrixXd G(T_ * cells, T_ * cells);
             Vector b(T_ * cells);
@@ -844,7 +908,10 @@ private:
     Linear* linearFree_ = nullptr;
     Vector stacked_;
     std::array<double, 2> kf_{}, kb_{};
-    std::array<Transfer, 3> transfer_{};
+    std::vector<Transfer> transfer_;
+    std::vector<double> transferKf_, transferKb_, transferSelf_;
+    std::vector<MassAction> chemical_;  // a written mechanism's chemical steps
+    int reactions_ = 0;
     std::vector<bool> linked_;  // S×S: the rate of the first depends on the second
     double referenceScale_ = 0.0;
     Vector fluxes_;
@@ -900,10 +967,8 @@ std::string diskEngineRefusal(const RunParameters& params, const PotentialProgra
                "is "
                "\xE2\x88\x9A(Area/\xCF\x80).";
     if (params.mechanismIndex < 1 || params.mechanismIndex > 12)
-        return "Mechanism: the disk electrode runs the single electron transfer A + ne = B so far in two "
-               "dimensions, and other mechanisms only where the disk is so large beside the diffusion layer "
-               "of the run that it acts as planar; choose A + ne = B, a larger disk or a shorter run, or a "
-               "planar, spherical or cylindrical electrode.";
+        return "Mechanism: the disk electrode runs the twelve built-in mechanisms and written ones; choose one "
+               "of them.";
     const DiskGridShape shape = diskGridShape(params, program);
     if (shape.stepsPerPoint <= 0)
         return "E step (V): one potential step moves the electrode by so many RT/nF that the disk simulation "
@@ -927,6 +992,36 @@ std::string diskEngineRefusal(const RunParameters& params, const PotentialProgra
                std::to_string(static_cast<int>(kMaxDiskMegabytes)) +
                " MB; take a larger E step or v, a shorter run, or a disk of another size.";
     }
+    return {};
+}
+
+std::vector<double> simulateSchemeDisk(const RunParameters& params, const ReactionScheme& scheme,
+                                       const PotentialProgram& program, const ImplicitAccuracy& accuracy) {
+    std::vector<double> currents;
+    if (program.potential.empty() || scheme.species.empty()) return currents;
+    const Layout g = layout(params, program, accuracy, &scheme);
+    if (g.inner <= 0 || g.outer <= 0 || g.stepsPerPoint <= 0) return currents;
+    DiskSolver solver(params, g, &scheme);
+    solver.simulate(program, currents);
+    return currents;
+}
+
+std::string diskSchemeRefusal(const RunParameters& params, const ReactionScheme& scheme,
+                              const PotentialProgram& program) {
+    if (!(params.electrodeArea > 0.0) || !std::isfinite(params.electrodeArea))
+        return "Area (cm \xC2\xB2): must be a number greater than 0 for a disk electrode; the disk's radius is "
+               "\xE2\x88\x9A(Area/\xCF\x80).";
+    const Layout g = layout(params, program, {}, &scheme);
+    if (g.stepsPerPoint <= 0)
+        return "E step (V): one potential step moves the electrode by so many RT/nF that the disk simulation "
+               "would need more than " +
+               std::to_string(kMaxImplicitTimeSteps) + " time steps; take a smaller E step.";
+    if (g.inner <= 0 || g.outer <= 0 || !(megabytesOf(g) <= kMaxDiskMegabytes))
+        return "Area (cm \xC2\xB2), E step (V), v (V/s) and the D, kf and kb of the written mechanism: the "
+               "disk's grid, from cells a share of \xE2\x88\x9A(D \xC2\xB7 time step) or of the reaction layer "
+               "wide at its edge out to the diffusion layer of the whole run, would need more than " +
+               std::to_string(static_cast<int>(kMaxDiskMegabytes)) +
+               " MB; take a larger E step or v, a shorter run, or a disk of another size.";
     return {};
 }
 

@@ -7,6 +7,7 @@
 
 #include "simulation/implicit_engine.h"
 #include "simulation/potential_program.h"
+#include "state/reaction_scheme.h"
 #include "state/app_state.h"
 
 namespace ondrel {
@@ -41,5 +42,14 @@ std::string diskEngineRefusal(const RunParameters& params, const PotentialProgra
 // the charging of Cdl·A, as the one-dimensional engine's does; without, none. Empty for no knots.
 std::vector<double> simulateProgramDisk(const RunParameters& params, const PotentialProgram& program,
                                         const ImplicitAccuracy& accuracy = {});
+
+// The same for a written mechanism, prepared as simulateSchemeImplicit takes it (cycles closed, bulk
+// as the run starts from).
+std::vector<double> simulateSchemeDisk(const RunParameters& params, const ReactionScheme& scheme,
+                                       const PotentialProgram& program, const ImplicitAccuracy& accuracy = {});
+
+// Empty where the disk engine runs this written mechanism; else why not, naming the fields.
+std::string diskSchemeRefusal(const RunParameters& params, const ReactionScheme& scheme,
+                              const PotentialProgram& program);
 
 }  // namespace ondrel

@@ -121,6 +121,20 @@ inline Demands writtenDemands(const ReactionScheme& scheme) {
     return demands;
 }
 
+// A written chemical step for concentrations relative to `reference` (mol/L): a side of two
+// molecules takes the reference into its rate constant.
+inline MassAction massActionOf(const SchemeStep& step, double reference) {
+    const int ml = molecules(step.left);
+    const int mr = molecules(step.right);
+    MassAction m;
+    for (const SchemeTerm& t : step.left) m.left[static_cast<std::size_t>(m.leftTerms++)] = t;
+    for (const SchemeTerm& t : step.right) m.right[static_cast<std::size_t>(m.rightTerms++)] = t;
+    m.kf = step.kf * (ml >= 2 ? reference : 1.0);
+    m.kb = step.kb * (mr >= 2 ? reference : 1.0);
+    m.secondOrder = (ml >= 2 && m.kf != 0.0) || (mr >= 2 && m.kb != 0.0);
+    return m;
+}
+
 // Net rates R of the homogeneous reactions of a built-in mechanism at one point, concentrations c
 // (relative to the bulk of A), and their derivatives K = ∂R/∂c.
 template <typename Species, typename Full>

@@ -236,15 +236,7 @@ Run prepareWritten(const RunParameters& s, const ReactionScheme& scheme, const P
             run.E0[k] = step.E0;
             continue;
         }
-        const int ml = molecules(step.left);
-        const int mr = molecules(step.right);
-        MassAction m;
-        for (const SchemeTerm& t : step.left) m.left[static_cast<std::size_t>(m.leftTerms++)] = t;
-        for (const SchemeTerm& t : step.right) m.right[static_cast<std::size_t>(m.rightTerms++)] = t;
-        m.kf = step.kf * (ml >= 2 ? reference : 1.0);
-        m.kb = step.kb * (mr >= 2 ? reference : 1.0);
-        m.secondOrder = (ml >= 2 && m.kf != 0.0) || (mr >= 2 && m.kb != 0.0);
-        run.chemical.push_back(m);
+        run.chemical.push_back(massActionOf(step, reference));
     }
     fillGrid(run, layout(s, program, writtenDemands(scheme), accuracy));
     for (int k = 0; k < S; ++k) {

@@ -339,11 +339,6 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
                                            "layer of the run"));
         lines.push_back(PrintedLine().text("Disk radius = " + formatBrief(diskRadius(s.electrodeArea)) + " cm"));
     };
-    if (s.writtenMechanismOn && s.geometry == 4 && s.methodCode == kMethodLSV && !diskAsPlanar)
-        return refuse("Written mechanism: the disk electrode runs the built-in A + ne = B so far, and a written "
-                      "mechanism only where the disk is so large beside the diffusion layer of the run that it "
-                      "acts as planar; choose a planar, spherical or cylindrical electrode, or the built-in "
-                      "mechanism.");
     if (s.writtenMechanismOn && s.pulseOnEngine)
         return refuse("Written mechanism: runs with LSV only; choose LSV, or a built-in mechanism for DPV, "
                       "NPV and PDNPV.");
@@ -369,8 +364,11 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         return refuse("Written mechanism: runs with LSV only so far; choose LSV, or a built-in mechanism for "
                       "CA and SWV.");
     if (s.methodCode == kMethodLSV && s.writtenMechanismOn) {
-        if (auto refusal = simulateWrittenMechanism(s, lines, program ? &*program : nullptr)) return refusal;
+        const bool disk = s.geometry == 4 && !diskAsPlanar;
+        if (auto refusal = simulateWrittenMechanism(s, lines, program ? &*program : nullptr, disk)) return refusal;
         if (diskAsPlanar) diskLines();
+        if (disk)
+            lines.push_back(PrintedLine().text("Disk radius = " + formatBrief(diskRadius(s.electrodeArea)) + " cm"));
     } else if (s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV ||
                s.pulseOnEngine) {
         if (s.methodCode != kMethodLSV) {

@@ -1,6 +1,7 @@
 // The currents of a linear sweep from a written mechanism.
 #include "simulation/written_run.h"
 
+#include "simulation/disk_engine.h"
 #include "simulation/implicit_engine.h"
 #include "simulation/scheme_chemistry.h"
 
@@ -13,13 +14,23 @@ constexpr int kMaxBoxes = 20000;
 
 }  // namespace
 
-Verdict simulateWrittenMechanism(AppState& state, std::vector<std::string>& lines,
-                                 const PotentialProgram* given) {
+Verdict simulateWrittenMechanism(AppState& state, std::vector<std::string>& lines, const PotentialProgram* given,
+                                 bool disk) {
     ReactionScheme scheme = state.writtenMechanism;
     if (auto refusal = checkSchemeValues(scheme)) return refusal;
     std::vector<std::string> notes;
     if (auto refusal = prepareScheme(scheme, state.FoverRT, state.scanSign, notes)) return refusal;
     const PotentialProgram program = given ? *given : sweepProgram(state);
+    if (disk) {
+        if (const std::string refusal = diskSchemeRefusal(state, scheme, program); !refusal.empty())
+            return refuse(refusal);
+        const std::vector<double> currents = simulateSchemeDisk(state, scheme, program);
+        for (std::size_t i = 0; i < currents.size(); ++i) state.I(static_cast<int>(i) + 1, 1) = currents[i];
+        state.engineUsed = kEngineImplicit;
+        lines.push_back("Engine = implicit, disk in two dimensions");
+        lines.insert(lines.end(), notes.begin(), notes.end());
+        return std::nullopt;
+    }
     const ImplicitGridShape grid = implicitGridShape(state, scheme, program);
     if (!(grid.stepsPerPoint > 0 &&
           static_cast<double>(grid.stepsPerPoint) * state.pointCount <= kMaxImplicitTimeSteps))

@@ -15,8 +15,9 @@ namespace ondrel {
 // currents into I(i, 1) for every point. `lines` receives the Result lines: the engine, each
 // derived constant, the equilibrated bulk where it differs from the typed one. Refused, nothing
 // written, for values no run can take or a grid no run can hold.
+// `disk`: at a disk electrode, in two dimensions.
 struct PotentialProgram;
 Verdict simulateWrittenMechanism(AppState& state, std::vector<std::string>& lines,
-                                 const PotentialProgram* program = nullptr);
+                                 const PotentialProgram* program = nullptr, bool disk = false);
 
 }  // namespace ondrel

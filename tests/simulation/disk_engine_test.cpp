@@ -359,6 +359,36 @@ TEST(DiskMechanisms, CatalyticPlateauIsTheReactionLayerPlusTheEdge) {
     }
 }
 
+// The same catalytic plateau from a written mechanism, A + e = B; B -> A, through Run > Simulate:
+// the disk engine with the one-dimensional engine's mass-action chemistry, k = 1e4 /s at a 5 µm
+// disk, within 1 % of nFπrDC·(κ + 1 + 1/(4κ) − 3/(25κ²)).
+TEST(DiskMechanisms, WrittenCatalyticPlateauIsTheReactionLayerPlusTheEdge) {
+    const double r = 5e-4;
+    ExperimentalSettings d;
+    d.electrode = Electrode::Disk;
+    d.ARE = "7.853982e-7";
+    d.V = "0.1";
+    MechanismSettings m{Technique::LSV, 1, 1};
+    m.written = true;
+    m.mechanismText = "A + e = B; B -> A";
+    m.mechanismValues = {{"kf.2", "1e4"}};
+    auto state = std::make_unique<AppState>();
+    testing::FakeTextOutput out;
+    testing::FakeWorkspace workspace;
+    readTechniqueAndMechanism(m, *state);
+    ASSERT_FALSE(readWrittenMechanism(m, *state));
+    ASSERT_FALSE(readExperimentalParameters(d, *state, '.'));
+    const Verdict v = runSimulation(*state, false, out, workspace);
+    ASSERT_FALSE(v) << v->message;
+    EXPECT_NE(std::find(out.lines.begin(), out.lines.end(), "Engine = implicit, disk in two dimensions"),
+              out.lines.end());
+    const SchemeSpecies& A = state->writtenMechanism.species[0];
+    const double kappa = r * std::sqrt(1e4 / A.D);
+    const double scale = kFaraday * kPi * r * A.D * A.bulk * 1e-3;
+    EXPECT_TRUE(Near(state->Y(state->pointCount, 1), scale * (kappa + 1.0 + 0.25 / kappa - 0.12 / (kappa * kappa)),
+                     0.01));
+}
+
 struct CoupledCase {
     const char* name;
     int mechanism;
@@ -557,9 +587,7 @@ TEST(DiskRun, ChronoamperometryFollowsMahonOldham) {
 // A 1 cm disk (0.785398 cm²), a cyclic scan of ±0.3 V in 2 mV steps: at 12 V/s the diffusion layer
 // of the run reaches λ = 0.002 of the radius, and Automatic runs the disk as planar (saying so, the
 // planar engine's currents), at 1 V/s λ = 0.007 and the disk engine runs; Implicit chosen by hand
-// runs the disk engine at any λ, and so for a mechanism with chemistry. A written mechanism, which
-// the disk engine does not run yet, goes ahead as planar within the limit and is refused beyond it,
-// naming the written mechanism.
+// runs the disk engine at any λ, and so for a mechanism with chemistry and a written mechanism.
 TEST(DiskRun, AutomaticRunsALargeDiskAsPlanarWithinTheLimit) {
     struct Case {
         const char* v;
@@ -609,13 +637,11 @@ TEST(DiskRun, AutomaticRunsALargeDiskAsPlanarWithinTheLimit) {
         ASSERT_TRUE(r.state->writtenMechanismOn);
         ASSERT_FALSE(readExperimentalParameters(d, *r.state, '.'));
         const Verdict verdict = runSimulation(*r.state, false, r.out, r.workspace);
-        if (std::string(v) == "12") {
-            ASSERT_FALSE(verdict) << verdict->message;
-            EXPECT_TRUE(r.printed("Disk radius = 0.5 cm"));
-        } else {
-            ASSERT_TRUE(verdict);
-            EXPECT_EQ(verdict->message.rfind("Written mechanism: ", 0), 0u) << verdict->message;
-        }
+        ASSERT_FALSE(verdict) << verdict->message;
+        EXPECT_TRUE(r.printed("Disk radius = 0.5 cm"));
+        const bool planar = std::string(v) == "12";
+        EXPECT_EQ(r.printed("Engine = implicit"), planar);
+        EXPECT_EQ(r.printed("Engine = implicit, disk in two dimensions"), !planar);
     }
 }
 
