@@ -1,6 +1,6 @@
-// Speed of whole fits: three parameters of a 600-point reversible cyclic curve, two of a fast
-// follow-up reaction (mechanism 6), and two of a written catalytic mechanism, each from
-// starting values away from the truth.
+// Speed of whole fits: three parameters of a 600-point reversible cyclic curve (at a planar electrode
+// and at a microdisk), two of a fast follow-up reaction (mechanism 6), and two of a written
+// catalytic mechanism, each from starting values away from the truth.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -50,6 +50,31 @@ void BM_FitReversibleCyclic600Points(benchmark::State& bench) {
     runFit(bench, request);
 }
 BENCHMARK(BM_FitReversibleCyclic600Points)->Unit(benchmark::kMillisecond);
+
+// The same three parameters of a 600-point cyclic curve at a 5 µm disk (1 V/s), each run on the
+// disk engine in two dimensions.
+void BM_FitMicrodiskCyclic600Points(benchmark::State& bench) {
+    ExperimentalSettings truth;
+    truth.electrode = Electrode::Disk;
+    truth.ARE = "7.853982e-7";  // r = 5 µm
+    truth.Estart = "-0.3";
+    truth.Eend = "0.298";
+    truth.Estep = "0.002";
+    truth.scan = ScanKind::Cyclic;
+    truth.Eze[1] = "0.02";
+    truth.D[1] = "8e-6";
+    truth.D[2] = "1.2e-5";
+    FitTarget target = measured(truth, {});
+    target.experimental.Eze[1] = "0";
+    target.experimental.D[1] = "1e-5";
+    target.experimental.D[2] = "1e-5";
+    FitRequest request;
+    request.dialog = target.experimental;
+    request.targets = {target};
+    request.parameters = {{"Eze1", {}, {}, {}}, {"D1", {}, {}, {}}, {"D2", {}, {}, {}}};
+    runFit(bench, request);
+}
+BENCHMARK(BM_FitMicrodiskCyclic600Points)->Unit(benchmark::kMillisecond);
 
 void BM_FitFastFollowUpReaction(benchmark::State& bench) {
     const MechanismSettings ec{Technique::LSV, 6, 1};

@@ -1,5 +1,5 @@
 // The disk engine: diffusion to a disk electrode in an insulating plane, in two dimensions (r, z),
-// implicit in time, for the single electron transfer A + ne = B.
+// implicit in time, for the single electron transfer A + ne = B, with Ru and Cdl.
 #pragma once
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "simulation/implicit_engine.h"
 #include "simulation/potential_program.h"
+#include "state/reaction_scheme.h"
 #include "state/app_state.h"
 
 namespace ondrel {
@@ -37,8 +38,18 @@ std::string diskEngineRefusal(const RunParameters& params, const PotentialProgra
 
 // The current at each knot of `program`, in A, with the sign convention of simulateProgramImplicit,
 // at a disk of area electrodeArea, for mechanism 1 on parameters that checkLinearSweep accepted and
-// diskEngineRefusal let through, FoverRT and scanSign set by the run. Empty for no knots.
+// diskEngineRefusal let through, FoverRT and scanSign set by the run. With Ru > 0 the current holds
+// the charging of Cdl·A, as the one-dimensional engine's does; without, none. Empty for no knots.
 std::vector<double> simulateProgramDisk(const RunParameters& params, const PotentialProgram& program,
                                         const ImplicitAccuracy& accuracy = {});
+
+// The same for a written mechanism, prepared as simulateSchemeImplicit takes it (cycles closed, bulk
+// as the run starts from).
+std::vector<double> simulateSchemeDisk(const RunParameters& params, const ReactionScheme& scheme,
+                                       const PotentialProgram& program, const ImplicitAccuracy& accuracy = {});
+
+// Empty where the disk engine runs this written mechanism; else why not, naming the fields.
+std::string diskSchemeRefusal(const RunParameters& params, const ReactionScheme& scheme,
+                              const PotentialProgram& program);
 
 }  // namespace ondrel

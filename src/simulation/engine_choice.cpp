@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
+#include "simulation/disk_engine.h"
 #include "simulation/lsv_engine.h"
 #include "simulation/lsv_setup.h"
 
@@ -181,6 +183,23 @@ std::string explicitEngineLimit(const AppState& state) {
         }
     }
     return {};
+}
+
+double diskReach(const AppState& state, const PotentialProgram& program) {
+    double fastest = 0.0;
+    if (state.writtenMechanismOn) {
+        for (const SchemeSpecies& x : state.writtenMechanism.species) fastest = std::max(fastest, x.D);
+    } else {
+        for (int k = 1; k <= state.speciesCount && k <= kMaxSpecies; ++k)
+            fastest = std::max<double>(fastest, state.diffCoef[static_cast<std::size_t>(k)]);
+    }
+    const double radius = diskRadius(state.electrodeArea);
+    if (!(radius > 0.0)) return std::numeric_limits<double>::infinity();
+    return std::sqrt(fastest * program.duration) / radius;
+}
+
+bool diskRunsAsPlanar(const AppState& state, const PotentialProgram& program) {
+    return diskReach(state, program) <= kDiskPlanarReach;
 }
 
 Int16 chooseLinearSweepEngine(const AppState& state) {

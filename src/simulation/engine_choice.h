@@ -4,6 +4,7 @@
 #include <string>
 
 #include "simulation/lsv_setup.h"
+#include "simulation/potential_program.h"
 #include "state/app_state.h"
 
 namespace ondrel {
@@ -66,5 +67,22 @@ inline constexpr double kExplicitPhasePerStep = 0.3;
 std::string explicitEngineLimit(const AppState& state);
 
 Int16 chooseLinearSweepEngine(const AppState& state);
+
+// A disk large beside the diffusion layer of its run behaves as a planar electrode of its area but
+// for the edge, whose share of the current grows with λ = √(Dmax·T)/r, the diffusion length of the
+// whole run (T, the program's duration; Dmax, of the fastest species) over the radius. Measured
+// with the disk engine (on a grid twice as fine, where its own discretisation leaves less than
+// 0.05 %) against the planar implicit engine, as the largest difference over the run relative to
+// the run's largest current, at λ from 0.002 to 0.2: about 0.32·λ for a reversible cyclic scan,
+// 0.40·λ for an irreversible one, 0.1 to 0.16·λ for a potential step. Up to this λ the edge adds
+// less than 0.2 % (0.16 % at worst), and Automatic runs the disk as planar; the layer of any
+// species, a chemical step's product included, reaches no further than √(Dmax·T).
+inline constexpr double kDiskPlanarReach = 0.004;
+
+// λ of a disk run: √(Dmax·duration)/r, infinite where the radius is not above 0.
+double diskReach(const AppState& state, const PotentialProgram& program);
+
+// Automatic runs a disk as planar: λ at most kDiskPlanarReach.
+bool diskRunsAsPlanar(const AppState& state, const PotentialProgram& program);
 
 }  // namespace ondrel

@@ -14,7 +14,9 @@
 #include <variant>
 #include <vector>
 
+#include "simulation/engine_chemistry.h"
 #include "simulation/lsv_setup.h"
+#include "simulation/ohmic_drop.h"
 #include "simulation/potential_program.h"
 #include "simulation/scheme_chemistry.h"
 
@@ -35,62 +37,11 @@ constexpr double kGrowth = 1.18;            // width of a box over the width of 
 constexpr double kFirstBoxFraction = 0.05;  // first box over the shortest length of the run
 constexpr double kPhasePerStep = 0.05;      // n·f·ΔE of one time step, at most
 constexpr double kReach = 8.0;              // outer edge, in diffusion lengths √(Dmax·t) of the run
-constexpr double kElectrodeTolerance = 1e-12;  // V, of the electrode's own potential
 constexpr double kNewtonTolerance = 1e-12;     // of the concentrations, relative to the bulk of A
 // A first Newton correction below this, from the extrapolated start, leaves an error of the
 // order of its square: far below what the results can show (no current of the dimerisations
 // moves by 3e-7 of the peak for it), so the time step ends there.
 constexpr double kNewtonFirstCorrection = 1e-4;
-
-struct Couple {  // electron transfer turning species a into b (species counted from 0)
-    int a = 0;
-    int b = 0;
-};
-
-struct Reaction {  // from → to, or 2 from → to for a dimerisation
-    int from = 0;
-    int to = 0;
-    bool dimer = false;
-};
-
-// A chemical step of a written mechanism: rate kf·Π c^count (left) − kb·Π c^count (right).
-struct MassAction {
-    std::array<SchemeTerm, 2> left{};
-    std::array<SchemeTerm, 2> right{};
-    int leftTerms = 0;
-    int rightTerms = 0;
-    double kf = 0.0;
-    double kb = 0.0;
-    bool secondOrder = false;  // a side of two molecules with a rate constant above 0
-};
-
-struct Scheme {
-    int species = 0;
-    int transfers = 0;
-    int reactions = 0;
-    std::array<Couple, 3> couple{};
-    std::array<Reaction, 2> reaction{};
-};
-
-// The twelve mechanisms. Homogeneous reaction r runs forward with kf(r) and back with kb(r); a
-// dimerisation 2X = Y forms Y at kf·[X]² and splits it at kb·[Y]/2, so that X changes by
-// kb·[Y] − 2·kf·[X]².
-constexpr std::array<Scheme, 13> kSchemes = [] {
-    std::array<Scheme, 13> t{};
-    t[1] = {2, 1, 0, {{{0, 1}}}, {}};                                         // A + ne = B
-    t[2] = {3, 2, 0, {{{0, 1}, {1, 2}}}, {}};                                 // A + ne = B, B + ne = C
-    t[3] = {4, 3, 0, {{{0, 1}, {1, 2}, {2, 3}}}, {}};                         // ..., C + ne = D
-    t[4] = {3, 1, 1, {{{1, 2}}}, {{{0, 1, false}}}};                          // A = B, B + ne = C
-    t[5] = {3, 1, 1, {{{1, 2}}}, {{{0, 1, true}}}};                           // 2A = B, B + ne = C
-    t[6] = {3, 1, 1, {{{0, 1}}}, {{{1, 2, false}}}};                          // A + ne = B, B = C
-    t[7] = {3, 1, 1, {{{0, 1}}}, {{{1, 2, true}}}};                           // A + ne = B, 2B = C
-    t[8] = {2, 1, 1, {{{0, 1}}}, {{{1, 0, false}}}};                          // A + ne = B, B = A
-    t[9] = {2, 1, 1, {{{0, 1}}}, {{{1, 0, true}}}};                           // A + ne = B, 2B = A
-    t[10] = {4, 2, 1, {{{0, 1}, {2, 3}}}, {{{1, 2, false}}}};                 // A + ne = B, B = C, C + ne = D
-    t[11] = {4, 2, 1, {{{0, 1}, {2, 3}}}, {{{1, 3, false}}}};                 // A + ne = B, B = D, C + ne = D
-    t[12] = {4, 2, 2, {{{0, 1}, {2, 3}}}, {{{1, 3, false}, {3, 0, false}}}};  // ..., D = A
-    return t;
-}();
 
 // Everything a run needs, in cm, s and concentrations relative to the bulk concentration of A.
 struct Run {
@@ -131,35 +82,6 @@ struct Layout {
     double radius = 0.0;  // cm; spherical and cylindrical electrodes
     int power = 0;        // the faces grow as (1 + x/radius)^power
 };
-
-// What the grid and the time steps of a run must resolve: the most electrons of a transfer, the
-// range of the diffusion coefficients, the pseudo-first-order rate of each chemical step.
-struct Demands {
-    int nMax = 1;
-    double Dmin = 0.0;
-    double Dmax = 0.0;
-    std::vector<double> rates;
-};
-
-Demands builtinDemands(const RunParameters& s, const Scheme& scheme) {
-    Demands d;
-    for (int j = 1; j <= scheme.transfers; ++j)
-        d.nMax = std::max<int>(d.nMax, s.nElectrons[static_cast<std::size_t>(j)]);
-    d.Dmin = s.diffCoef[1];
-    d.Dmax = s.diffCoef[1];
-    for (int k = 2; k <= scheme.species; ++k) {
-        const double D = s.diffCoef[static_cast<std::size_t>(k)];
-        d.Dmin = std::min(d.Dmin, D);
-        d.Dmax = std::max(d.Dmax, D);
-    }
-    for (int r = 0; r < scheme.reactions; ++r) {
-        const auto i = static_cast<std::size_t>(r + 1);
-        const double kf = s.kf[i];
-        const double forward = scheme.reaction[static_cast<std::size_t>(r)].dimer ? 2.0 * kf * s.conc[1] : kf;
-        d.rates.push_back(std::max(forward, static_cast<double>(s.kb[i])));
-    }
-    return d;
-}
 
 Layout layout(const RunParameters& s, const PotentialProgram& program, const Demands& demands,
               const ImplicitAccuracy& accuracy) {
@@ -293,35 +215,6 @@ Run prepare(const RunParameters& s, const PotentialProgram& program, const Impli
     return run;
 }
 
-int molecules(const std::vector<SchemeTerm>& side) {
-    int n = 0;
-    for (const SchemeTerm& t : side) n += t.count;
-    return n;
-}
-
-Demands writtenDemands(const ReactionScheme& scheme) {
-    double total = 0.0;
-    for (const SchemeSpecies& x : scheme.species) total += x.bulk;
-    Demands demands;
-    demands.Dmin = demands.Dmax = scheme.species[0].D;
-    for (const SchemeSpecies& x : scheme.species) {
-        demands.Dmin = std::min(demands.Dmin, x.D);
-        demands.Dmax = std::max(demands.Dmax, x.D);
-    }
-    for (const SchemeStep& step : scheme.steps) {
-        if (step.kind == StepKind::ElectronTransfer) {
-            demands.nMax = std::max(demands.nMax, step.electrons);
-            continue;
-        }
-        // A side of two molecules reacts at k·c², pseudo-first-order at most 2·k·(all the bulk).
-        const int ml = molecules(step.left);
-        const int mr = molecules(step.right);
-        demands.rates.push_back(
-            std::max(step.kf * (ml >= 2 ? 2.0 * total : 1.0), step.kb * (mr >= 2 ? 2.0 * total : 1.0)));
-    }
-    return demands;
-}
-
 // The run of a written mechanism whose cycles are closed, from the bulk of its species. The
 // concentrations are taken relative to the largest bulk concentration.
 Run prepareWritten(const RunParameters& s, const ReactionScheme& scheme, const PotentialProgram& program,
@@ -343,15 +236,7 @@ Run prepareWritten(const RunParameters& s, const ReactionScheme& scheme, const P
             run.E0[k] = step.E0;
             continue;
         }
-        const int ml = molecules(step.left);
-        const int mr = molecules(step.right);
-        MassAction m;
-        for (const SchemeTerm& t : step.left) m.left[static_cast<std::size_t>(m.leftTerms++)] = t;
-        for (const SchemeTerm& t : step.right) m.right[static_cast<std::size_t>(m.rightTerms++)] = t;
-        m.kf = step.kf * (ml >= 2 ? reference : 1.0);
-        m.kb = step.kb * (mr >= 2 ? reference : 1.0);
-        m.secondOrder = (ml >= 2 && m.kf != 0.0) || (mr >= 2 && m.kb != 0.0);
-        run.chemical.push_back(m);
+        run.chemical.push_back(massActionOf(step, reference));
     }
     fillGrid(run, layout(s, program, writtenDemands(scheme), accuracy));
     for (int k = 0; k < S; ++k) {
@@ -833,71 +718,9 @@ private:
     }
 
     // Finds e with e − E + scanSign·Ru·total(e) = 0, leaving next and lastTotal_ at that root.
-    // The current grows with e in the direction of the sweep and the charging current with the
-    // rate of e, so the residual g rises with a slope of at least 1: the root lies between any e
-    // and e − g(e). Within that bracket secant steps, with a bisection whenever they leave the
-    // bracket or stop halving it, converge however steeply the kinetics make g rise: with Cdl = 0 the
-    // drop is algebraic and g can rise by Ru·dI/de, many decades, within a few millivolts.
     template <typename Total>
     double solveElectrode(double E, const Total& total, double start) {
-        const double sRu = run_.scanSign * run_.resistance;
-        double current = 0.0;
-        double at = start;  // the potential whose solution next and current hold
-        const auto residual = [&](double e) {
-            at = e;
-            current = total(e);
-            return e - E + sRu * current;
-        };
-        const auto done = [&](double e) {
-            if (e != at) residual(e);
-            lastTotal_ = current;
-            return e;
-        };
-        const double g0 = residual(start);
-        if (std::fabs(g0) < kElectrodeTolerance || !std::isfinite(g0)) return done(start);
-
-        // The far end of the bracket; should the slope fall short of 1 (a nonlinear chemistry
-        // solved only to its tolerance), the bracket widens until the sign changes.
-        double far = start - g0;
-        double gFar = residual(far);
-        for (int widen = 0; std::isfinite(gFar) && (gFar > 0.0) == (g0 > 0.0) && widen < 30; ++widen) {
-            far = start - std::ldexp(g0, widen + 1);
-            gFar = residual(far);
-        }
-        if (std::fabs(gFar) < kElectrodeTolerance || !std::isfinite(gFar) || (gFar > 0.0) == (g0 > 0.0))
-            return done(std::fabs(gFar) < std::fabs(g0) ? far : start);
-
-        double lo = g0 < 0.0 ? start : far, gLo = g0 < 0.0 ? g0 : gFar;
-        double hi = g0 < 0.0 ? far : start, gHi = g0 < 0.0 ? gFar : g0;
-        double previous = start, gPrevious = g0;  // the two latest iterates, for the secant
-        double latest = far, gLatest = gFar;
-        double width = hi - lo;
-        for (int iteration = 0; iteration < 200; ++iteration) {
-            double e = latest - gLatest * (latest - previous) / (gLatest - gPrevious);
-            // Bisect when the secant leaves the bracket or three steps did not halve it.
-            bool slow = false;
-            if (iteration % 3 == 2) {
-                slow = hi - lo > 0.5 * width;
-                width = hi - lo;
-            }
-            if (!(e > lo && e < hi) || slow) e = lo + 0.5 * (hi - lo);
-            if (!(e > lo && e < hi)) break;  // the bracket holds no other number
-            const double g = residual(e);
-            previous = latest;
-            gPrevious = gLatest;
-            latest = e;
-            gLatest = g;
-            if (std::fabs(g) < kElectrodeTolerance || !std::isfinite(g)) break;
-            if (g < 0.0) {
-                lo = e;
-                gLo = g;
-            } else {
-                hi = e;
-                gHi = g;
-            }
-        }
-        const double best = std::fabs(gLo) < std::fabs(gHi) ? lo : hi;
-        return done(std::fabs(gLatest) <= std::min(std::fabs(gLo), std::fabs(gHi)) ? latest : best);
+        return solveElectrodePotential(E, run_.scanSign * run_.resistance, total, start, lastTotal_);
     }
 
     template <typename Fn>
@@ -1012,71 +835,10 @@ private:
 
     // Net rates of the homogeneous reactions at one point and their derivatives.
     void chemistry(const Species& c, Species& R, Full& K) const {
-        R.setZero();
-        K.setZero();
-        if constexpr (kWritten) {
-            // Mass action: rate kf·Π c^count − kb·Π c^count, each species changed by its count
-            // times the rate.
-            for (const MassAction& m : run_.chemical) {
-                std::array<double, 4> by{};  // ∂rate/∂c of the terms: left then right
-                const auto side = [&](const std::array<SchemeTerm, 2>& terms, int count, double k, int offset,
-                                      double sign) {
-                    double product = k;
-                    for (int t = 0; t < count; ++t) {
-                        const SchemeTerm& u = terms[static_cast<std::size_t>(t)];
-                        product *= u.count == 2 ? c(u.species) * c(u.species) : c(u.species);
-                    }
-                    for (int t = 0; t < count; ++t) {
-                        const SchemeTerm& u = terms[static_cast<std::size_t>(t)];
-                        double d = k * (u.count == 2 ? 2.0 * c(u.species) : 1.0);
-                        for (int o = 0; o < count; ++o) {
-                            if (o == t) continue;
-                            const SchemeTerm& v = terms[static_cast<std::size_t>(o)];
-                            d *= v.count == 2 ? c(v.species) * c(v.species) : c(v.species);
-                        }
-                        by[static_cast<std::size_t>(offset + t)] = sign * d;
-                    }
-                    return product;
-                };
-                const double rate = side(m.left, m.leftTerms, m.kf, 0, 1.0) - side(m.right, m.rightTerms, m.kb, 2, -1.0);
-                const auto change = [&](const SchemeTerm& u, double nu) {
-                    R(u.species) += nu * rate;
-                    for (int t = 0; t < m.leftTerms; ++t)
-                        K(u.species, m.left[static_cast<std::size_t>(t)].species) += nu * by[static_cast<std::size_t>(t)];
-                    for (int t = 0; t < m.rightTerms; ++t)
-                        K(u.species, m.right[static_cast<std::size_t>(t)].species) +=
-                            nu * by[static_cast<std::size_t>(2 + t)];
-                };
-                for (int t = 0; t < m.leftTerms; ++t) change(m.left[static_cast<std::size_t>(t)], -m.left[static_cast<std::size_t>(t)].count);
-                for (int t = 0; t < m.rightTerms; ++t) change(m.right[static_cast<std::size_t>(t)], m.right[static_cast<std::size_t>(t)].count);
-            }
-            return;
-        }
-        for (int r = 0; r < kScheme.reactions; ++r) {
-            const Reaction& re = kScheme.reaction[static_cast<std::size_t>(r)];
-            const double kf = run_.kf[static_cast<std::size_t>(r)];
-            const double kb = run_.kb[static_cast<std::size_t>(r)];
-            const double x = c(re.from);
-            const double y = c(re.to);
-            double rate, byFrom, byTo, nuFrom;
-            if (re.dimer) {
-                rate = kf * x * x - 0.5 * kb * y;
-                byFrom = 2.0 * kf * x;
-                byTo = -0.5 * kb;
-                nuFrom = -2.0;
-            } else {
-                rate = kf * x - kb * y;
-                byFrom = kf;
-                byTo = -kb;
-                nuFrom = -1.0;
-            }
-            R(re.from) += nuFrom * rate;
-            R(re.to) += rate;
-            K(re.from, re.from) += nuFrom * byFrom;
-            K(re.from, re.to) += nuFrom * byTo;
-            K(re.to, re.from) += byFrom;
-            K(re.to, re.to) += byTo;
-        }
+        if constexpr (kWritten)
+            massActionRates(run_.chemical, c, R, K);
+        else
+            homogeneousRates(kScheme, run_.kf, run_.kb, c, R, K);
     }
 
     // rate = β0/τ of the time discretisation; each chain's jacobian holds its chemistry. The

@@ -345,9 +345,15 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
 
     const int points = s.pointCount;
     const int partials = s.partialCount;
-    if (s.writtenMechanismOn && s.geometry == 4 && s.methodCode == kMethodLSV)
-        return refuse("Written mechanism: the disk electrode runs the built-in A + ne = B so far; choose a planar, "
-                      "spherical or cylindrical electrode, or the built-in mechanism.");
+    // A disk large beside the diffusion layer of the run: planar but for an edge of less than 0.2 %.
+    const bool diskAsPlanar = s.geometry == 4 && s.engineChoice == kEngineAutomatic &&
+                              (s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV) &&
+                              diskRunsAsPlanar(s, program ? *program : sweepProgram(s));
+    const auto diskLines = [&] {
+        lines.push_back(PrintedLine().text("Disk as planar: its edge adds less than 0.2 % beside the diffusion "
+                                           "layer of the run"));
+        lines.push_back(PrintedLine().text("Disk radius = " + formatBrief(diskRadius(s.electrodeArea)) + " cm"));
+    };
     if (s.writtenMechanismOn && s.pulseOnEngine)
         return refuse("Written mechanism: runs with LSV only; choose LSV, or a built-in mechanism for DPV, "
                       "NPV and PDNPV.");
@@ -373,8 +379,12 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         return refuse("Written mechanism: runs with LSV only so far; choose LSV, or a built-in mechanism for "
                       "CA and SWV.");
     if (s.methodCode == kMethodLSV && s.writtenMechanismOn) {
-        if (auto refusal = simulateWrittenMechanism(s, lines, program ? &*program : nullptr, samples))
+        const bool disk = s.geometry == 4 && !diskAsPlanar;
+        if (auto refusal = simulateWrittenMechanism(s, lines, program ? &*program : nullptr, samples, disk))
             return refusal;
+        if (diskAsPlanar) diskLines();
+        if (disk)
+            lines.push_back(PrintedLine().text("Disk radius = " + formatBrief(diskRadius(s.electrodeArea)) + " cm"));
     } else if (s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV ||
                s.pulseOnEngine) {
         if (s.methodCode != kMethodLSV) {
@@ -410,7 +420,8 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         s.engineUsed = s.engineChoice != kEngineAutomatic ? s.engineChoice
                        : beyondExplicit || program        ? kEngineImplicit
                                                           : chooseLinearSweepEngine(s);
-        if (s.geometry == 4) {
+        if (diskAsPlanar) s.engineUsed = kEngineImplicit;
+        if (s.geometry == 4 && !diskAsPlanar) {
             // A disk: diffusion in r and z, on a program of the potential as the implicit engine's.
             s.engineUsed = kEngineImplicit;
             const PotentialProgram run = program ? *program : sweepProgram(s);
@@ -460,6 +471,7 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
                 simulateLinearSweepImplicit(s);
             }
             lines.push_back(PrintedLine().text("Engine = implicit"));
+            if (diskAsPlanar) diskLines();
         } else {
             // Chosen by hand beyond the explicit engine's measured range: the run goes ahead, and
             // the Result window says where its currents part from the implicit engine's.

@@ -1,6 +1,7 @@
 // The currents of a linear sweep from a written mechanism.
 #include "simulation/written_run.h"
 
+#include "simulation/disk_engine.h"
 #include "simulation/implicit_engine.h"
 #include "simulation/scheme_chemistry.h"
 
@@ -13,13 +14,30 @@ constexpr int kMaxBoxes = 20000;
 
 }  // namespace
 
-Verdict simulateWrittenMechanism(AppState& state, std::vector<std::string>& lines,
-                                 const PotentialProgram* given, const std::vector<std::size_t>& samples) {
+Verdict simulateWrittenMechanism(AppState& state, std::vector<std::string>& lines, const PotentialProgram* given,
+                                 const std::vector<std::size_t>& samples, bool disk) {
     ReactionScheme scheme = state.writtenMechanism;
     if (auto refusal = checkSchemeValues(scheme)) return refusal;
     std::vector<std::string> notes;
     if (auto refusal = prepareScheme(scheme, state.FoverRT, state.scanSign, notes)) return refusal;
     const PotentialProgram program = given ? *given : sweepProgram(state);
+    // The currents of every knot, or of the knots `samples` keeps.
+    const auto store = [&state, &samples](const std::vector<double>& currents) {
+        if (samples.empty())
+            for (std::size_t i = 0; i < currents.size(); ++i) state.I(static_cast<int>(i) + 1, 1) = currents[i];
+        else
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                state.I(static_cast<int>(i) + 1, 1) = currents[samples[i]];
+    };
+    if (disk) {
+        if (const std::string refusal = diskSchemeRefusal(state, scheme, program); !refusal.empty())
+            return refuse(refusal);
+        store(simulateSchemeDisk(state, scheme, program));
+        state.engineUsed = kEngineImplicit;
+        lines.push_back("Engine = implicit, disk in two dimensions");
+        lines.insert(lines.end(), notes.begin(), notes.end());
+        return std::nullopt;
+    }
     const ImplicitGridShape grid = implicitGridShape(state, scheme, program);
     if (!(grid.stepsPerPoint > 0 &&
           static_cast<double>(grid.stepsPerPoint) * static_cast<double>(program.time.size()) <=
@@ -32,11 +50,7 @@ Verdict simulateWrittenMechanism(AppState& state, std::vector<std::string>& line
         return refuse("Simulate: the reaction layer or the electrode is too thin beside the diffusion layer of "
                       "the run for the implicit simulation to resolve; check the kf, kb and D of the written "
                       "mechanism, Area (cm \xC2\xB2) and Length (cm).");
-    const std::vector<double> currents = simulateSchemeImplicit(state, scheme, program);
-    if (samples.empty())
-        for (std::size_t i = 0; i < currents.size(); ++i) state.I(static_cast<int>(i) + 1, 1) = currents[i];
-    else
-        for (std::size_t i = 0; i < samples.size(); ++i) state.I(static_cast<int>(i) + 1, 1) = currents[samples[i]];
+    store(simulateSchemeImplicit(state, scheme, program));
     state.engineUsed = kEngineImplicit;
     lines.push_back("Engine = implicit");
     lines.insert(lines.end(), notes.begin(), notes.end());

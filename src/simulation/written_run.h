@@ -16,9 +16,10 @@ namespace ondrel {
 // `samples` (in order) where it is not empty. `lines` receives the Result lines: the engine, each
 // derived constant, the equilibrated bulk where it differs from the typed one. Refused, nothing
 // written, for values no run can take or a grid no run can hold.
+// `disk`: at a disk electrode, in two dimensions.
 struct PotentialProgram;
 Verdict simulateWrittenMechanism(AppState& state, std::vector<std::string>& lines,
                                  const PotentialProgram* program = nullptr,
-                                 const std::vector<std::size_t>& samples = {});
+                                 const std::vector<std::size_t>& samples = {}, bool disk = false);
 
 }  // namespace ondrel

@@ -183,15 +183,16 @@ TEST(BadInput, ValuesWithoutPhysicalMeaningAreRefusedNamingTheirField) {
         {{"technique=NPV", "Estart=-800", "Eend=-700", "Estep=1"}, "within about 18.2 V / n"},
         {{"Estart=-1e308", "Eend=1e308"}, "E start (V) and E end (V): the sweep range is too wide"},
         {{"Estart=-1e308", "Eend=1e308", "Estep=1e306"}, "the sweep range is too wide"},
-        // A disk takes its radius from the area, and runs the single electron transfer alone so far.
+        // A disk takes its radius from the area.
         {{"electrode=disk", "ARE=0"}, "Area (cm \xC2\xB2): must be a number greater than 0 for a disk"},
         {{"electrode=disk", "ARE=abc"}, "Area (cm \xC2\xB2): must be a number greater than 0 for a disk"},
         {{"electrode=disk", "ARE=-1"}, "Area (cm \xC2\xB2): must not be negative"},
-        {{"electrode=disk", "mechanism=2"}, "Mechanism: the disk electrode runs the single electron transfer"},
-        {{"electrode=disk", "Ru=10"}, "Ru (\xCE\xA9): the disk electrode runs without"},
         {{"electrode=disk", "engine=explicit"}, "Electrode: a disk runs on the implicit engine"},
         // A disk of 1e-150 cm beside a diffusion layer of a millimetre: a grid of gigabytes.
         {{"electrode=disk", "ARE=1e-300"}, "Area (cm \xC2\xB2), D (cm \xC2\xB2/s) of species A and B, E step (V) and v (V/s): the disk's grid"},
+        {{"electrode=disk", "mechanism=6", "ARE=1e-300"},
+         "Area (cm \xC2\xB2), D (cm \xC2\xB2/s) of species A, B and C, kf of homogeneous reaction 1, E step (V) and "
+         "v (V/s): the disk's grid"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

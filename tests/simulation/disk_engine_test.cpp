@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "params/mechanism_text.h"
 #include "params/readers.h"
+#include "simulation/engine_choice.h"
 #include "simulation/run.h"
 #include "support/fakes.h"
 #include "support/near.h"
@@ -58,6 +60,18 @@ PotentialProgram sweep(double from, double to, double h, double v) {
     p.sampleInterval = h / v;
     p.potentialStep = h;
     p.duration = n * h / v;
+    return p;
+}
+
+// A cyclic scan from `from` to `to` and back, the vertex listed twice at one instant.
+PotentialProgram cyclic(double from, double to, double h, double v) {
+    PotentialProgram p = sweep(from, to, h, v);
+    const std::size_t N = p.potential.size();
+    for (std::size_t k = 0; k < N; ++k) {
+        p.potential.push_back(p.potential[N - 1 - k]);
+        p.time.push_back(p.time[N - 1] + p.time[k]);
+    }
+    p.duration *= 2.0;
     return p;
 }
 
@@ -234,6 +248,283 @@ TEST(DiskEngine, FootOfAnIrreversibleWaveFollowsTheRateLaw) {
     }
 }
 
+// Behind an uncompensated resistance the steady-state wave of a microdisk is a function of the
+// electrode's own potential e = E − i·Ru alone: every point of the rising wave lies on the Nernst
+// wave i = i_lim/(1 + e^(−f(e − E°))) at e (within 2 mV), the drop reaching about 40 mV on the
+// plateau, which stays at 4nFDCr.
+TEST(DiskOhmicDrop, SteadyStateWaveIsShiftedByTheDrop) {
+    const double r = 1e-4;
+    RunParameters s = diskRun(r);
+    s.resistance = 1e8;
+    const PotentialProgram p = sweep(-0.3, 0.4, 0.005, 0.01);
+    const std::vector<double> I = simulateProgramDisk(s, p);
+    ASSERT_EQ(I.size(), p.potential.size());
+    const double limit = 4.0 * kFaraday * 1e-5 * 1e-6 * r;
+    EXPECT_TRUE(Near(I.back(), limit, 0.01));
+    int checked = 0;
+    for (std::size_t i = 0; i < I.size(); ++i) {
+        if (I[i] < 0.1 * limit || I[i] > 0.9 * limit) continue;
+        const double e = p.potential[i] - I[i] * s.resistance;
+        EXPECT_NEAR(e, std::log(I[i] / (limit - I[i])) / s.FoverRT, 0.002) << "E = " << p.potential[i];
+        ++checked;
+    }
+    EXPECT_GT(checked, 5);
+}
+
+// Ru → 0 with a double layer tends to the run without resistance plus the box of charging
+// A·Cdl·v that the run adds to it, at a 5 µm disk and at a 1 mm disk: the engine's own charging
+// current and its restarts at the turn leave no trace beyond 0.1 % of the box.
+TEST(DiskOhmicDrop, VanishingResistanceTendsToTheBoxOfCharging) {
+    for (const double r : {5e-4, 0.1}) {
+        SCOPED_TRACE("r " + std::to_string(r));
+        RunParameters without = diskRun(r);
+        without.doubleLayerCapacitance = 2e-5;
+        RunParameters with = without;
+        with.resistance = 1e-4;
+        const PotentialProgram p = cyclic(-0.3, 0.3, 0.005, 1.0);
+        const std::size_t N = p.potential.size() / 2;
+        const std::vector<double> bare = simulateProgramDisk(without, p);
+        const std::vector<double> ohmic = simulateProgramDisk(with, p);
+        ASSERT_EQ(bare.size(), p.potential.size());
+        ASSERT_EQ(ohmic.size(), p.potential.size());
+        const double box = kPi * r * r * 2e-5 * 1.0;
+        for (std::size_t i = 1; i < p.potential.size(); ++i) {
+            if (i == N) continue;  // the turn itself: the box jumps there
+            const double expected = bare[i] + (i < N ? box : -box);
+            ASSERT_NEAR(ohmic[i], expected, 1e-3 * box) << "point " << i;
+        }
+    }
+}
+
+// --- Mechanisms with several transfers and homogeneous chemistry -----------------------------------
+
+// Two reversible transfers A → B → C at a 1 µm disk, E° 0 and 0.3 V, equal D, at 0.01 V/s: the
+// steady state of each wave is 4nFDCr (Saito), the second adding as much again, and each wave is
+// half-way at its E°.
+TEST(DiskMechanisms, TwoTransfersGiveTwoSaitoWaves) {
+    const double r = 1e-4;
+    RunParameters s = diskRun(r);
+    s.mechanismIndex = 2;
+    s.speciesCount = 3;
+    s.electronTransferCount = 2;
+    s.conc[3] = 0.0;
+    s.diffCoef[3] = 1e-5;
+    s.ks[2] = 1e4;
+    s.alpha[2] = 0.5;
+    s.nElectrons[2] = 1;
+    s.E0[2] = 0.3;
+    const PotentialProgram p = sweep(-0.3, 0.6, 0.005, 0.01);
+    const std::vector<double> I = simulateProgramDisk(s, p);
+    ASSERT_EQ(I.size(), p.potential.size());
+    const double wave = 4.0 * kFaraday * 1e-5 * 1e-6 * r;
+    const std::size_t middle = static_cast<std::size_t>(std::lround(0.45 / 0.005));  // E = 0.15 V
+    EXPECT_TRUE(Near(I[middle], wave, 0.01));
+    EXPECT_TRUE(Near(I.back(), 2.0 * wave, 0.01));
+    EXPECT_NEAR(halfWave(p, I, wave), 0.0, 0.002);
+    std::vector<double> second(I.begin() + static_cast<std::ptrdiff_t>(middle), I.end());
+    for (double& x : second) x -= wave;
+    PotentialProgram upper = p;
+    upper.potential.erase(upper.potential.begin(), upper.potential.begin() + static_cast<std::ptrdiff_t>(middle));
+    EXPECT_NEAR(halfWave(upper, second, wave), 0.3, 0.002);
+}
+
+// A catalytic regeneration A + ne = B, B → A (mechanism 8) fast beside diffusion over the disk:
+// the steady plateau is the planar reaction-layer current nFAC√(Dk) plus the edge. The catalytic
+// problem, D∇²u = k·u, is the Laplace transform of the potential step's at s = k, so the flux is k
+// times the transform of the chronoamperometric current; Mahon & Oldham's short-time expansion
+// nFACD/r·(1/√(πθ) + 1 + √(θ/4π) − 3θ/25) transforms to nFπrDC·(κ + 1 + 1/(4κ) − 3/(25κ²)) with
+// κ = r·√(k/D): within 1 % at κ = 5 and 16 (5 µm, k = 1e3 and 1e4 /s). And the planar engine's
+// plateau, κ alone, falls short of the disk's by the edge term 1 + 1/(4κ) within 3 %.
+TEST(DiskMechanisms, CatalyticPlateauIsTheReactionLayerPlusTheEdge) {
+    const double r = 5e-4;
+    const double D = 1e-5;
+    for (const double k : {1e3, 1e4}) {
+        SCOPED_TRACE("k " + std::to_string(k));
+        RunParameters s = diskRun(r);
+        s.mechanismIndex = 8;
+        s.homogeneousCount = 1;
+        s.kf[1] = k;
+        s.kb[1] = 0.0;
+        const PotentialProgram p = sweep(-0.3, 0.3, 0.005, 0.1);
+        const std::vector<double> I = simulateProgramDisk(s, p);
+        ASSERT_EQ(I.size(), p.potential.size());
+        const double kappa = r * std::sqrt(k / D);
+        const double scale = kFaraday * kPi * r * D * 1e-6;
+        EXPECT_TRUE(Near(I.back(), scale * (kappa + 1.0 + 0.25 / kappa - 0.12 / (kappa * kappa)), 0.01));
+        RunParameters planar = s;
+        planar.geometry = 1;
+        const std::vector<double> flat = simulateProgramImplicit(planar, p);
+        EXPECT_TRUE(Near(flat.back(), scale * kappa, 0.005));
+        EXPECT_TRUE(Near(I.back() - flat.back(), scale * (1.0 + 0.25 / kappa), 0.03));
+    }
+}
+
+// The same catalytic plateau from a written mechanism, A + e = B; B -> A, through Run > Simulate:
+// the disk engine with the one-dimensional engine's mass-action chemistry, k = 1e4 /s at a 5 µm
+// disk, within 1 % of nFπrDC·(κ + 1 + 1/(4κ) − 3/(25κ²)).
+TEST(DiskMechanisms, WrittenCatalyticPlateauIsTheReactionLayerPlusTheEdge) {
+    const double r = 5e-4;
+    ExperimentalSettings d;
+    d.electrode = Electrode::Disk;
+    d.ARE = "7.853982e-7";
+    d.V = "0.1";
+    MechanismSettings m{Technique::LSV, 1, 1};
+    m.written = true;
+    m.mechanismText = "A + e = B; B -> A";
+    m.mechanismValues = {{"kf.2", "1e4"}};
+    auto state = std::make_unique<AppState>();
+    testing::FakeTextOutput out;
+    testing::FakeWorkspace workspace;
+    readTechniqueAndMechanism(m, *state);
+    ASSERT_FALSE(readWrittenMechanism(m, *state));
+    ASSERT_FALSE(readExperimentalParameters(d, *state, '.'));
+    const Verdict v = runSimulation(*state, false, out, workspace);
+    ASSERT_FALSE(v) << v->message;
+    EXPECT_NE(std::find(out.lines.begin(), out.lines.end(), "Engine = implicit, disk in two dimensions"),
+              out.lines.end());
+    const SchemeSpecies& A = state->writtenMechanism.species[0];
+    const double kappa = r * std::sqrt(1e4 / A.D);
+    const double scale = kFaraday * kPi * r * A.D * A.bulk * 1e-3;
+    EXPECT_TRUE(Near(state->Y(state->pointCount, 1), scale * (kappa + 1.0 + 0.25 / kappa - 0.12 / (kappa * kappa)),
+                     0.01));
+}
+
+struct CoupledCase {
+    const char* name;
+    int mechanism;
+    double kf;   // 1/s, or 1/(M·s) for a dimerisation, of each homogeneous reaction
+    double Keq;  // of each homogeneous reaction
+};
+
+class DiskMechanismAsPlanar : public ::testing::TestWithParam<CoupledCase> {};
+
+// Every built-in mechanism but the single transfer runs on the coupled system of the disk engine.
+// A 1 cm disk whose cyclic scan (±0.4 V, 2 mV steps, 0.1 s) reaches half the λ at which Automatic
+// runs a disk as planar: there the edge adds about 0.06 % of the largest current, and the disk
+// engine's own discretisation about 0.15 % (mechanism 1 at this λ), so its currents lie within
+// 0.3 % of the largest current of the planar engine's, with chemistry fast enough to change the
+// voltammogram (k·t of order 1 to 10 over the run).
+TEST_P(DiskMechanismAsPlanar, LargeDiskGivesThePlanarCurrents) {
+    const CoupledCase& c = GetParam();
+    const double r = 0.5;
+    const double lambda = 0.5 * kDiskPlanarReach;
+    const double T = (lambda * r) * (lambda * r) / 1e-5;
+    RunParameters s = diskRun(r);
+    s.mechanismIndex = c.mechanism;
+    const int species[] = {0, 2, 3, 4, 3, 3, 3, 3, 2, 2, 4, 4, 4};
+    const int transfers[] = {0, 1, 2, 3, 1, 1, 1, 1, 1, 1, 2, 2, 2};
+    const int reactions[] = {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2};
+    s.speciesCount = species[c.mechanism];
+    s.electronTransferCount = transfers[c.mechanism];
+    s.homogeneousCount = reactions[c.mechanism];
+    for (std::size_t k = 2; k <= 4; ++k) {
+        s.diffCoef[k] = 1e-5;
+        s.conc[k] = 0.0;
+    }
+    // Mechanisms 4 and 5 reduce the B that A forms: half of it in the bulk at equilibrium.
+    for (std::size_t j = 1; j <= 3; ++j) {
+        s.ks[j] = j == 1 ? 1e4 : 1.0;
+        s.alpha[j] = 0.5;
+        s.nElectrons[j] = 1;
+        s.E0[j] = 0.1 * static_cast<double>(j - 1);
+    }
+    for (std::size_t i = 1; i <= 2; ++i) {
+        s.kf[i] = c.kf;
+        s.kb[i] = c.kf / c.Keq;
+    }
+    if (c.mechanism == 4 || c.mechanism == 5) s.conc[2] = c.mechanism == 4 ? c.Keq * 1e-3 : c.Keq * 1e-6;
+    const std::vector<double> disk = simulateProgramDisk(s, cyclic(-0.4, 0.4, 0.002, 1.6 / T));
+    RunParameters planar = s;
+    planar.geometry = 1;
+    const std::vector<double> flat = simulateProgramImplicit(planar, cyclic(-0.4, 0.4, 0.002, 1.6 / T));
+    ASSERT_EQ(disk.size(), flat.size());
+    double largest = 0.0;
+    double apart = 0.0;
+    // From the second knot: the first is one step from the uniform bulk, each engine's own (where
+    // the bulk is out of chemical equilibrium the electrode converts at once what it made).
+    for (std::size_t i = 1; i < flat.size(); ++i) {
+        largest = std::max(largest, std::fabs(flat[i]));
+        apart = std::max(apart, std::fabs(disk[i] - flat[i]));
+    }
+    EXPECT_GT(largest, 0.0);
+    EXPECT_LT(apart, 0.003 * largest);
+}
+
+INSTANTIATE_TEST_SUITE_P(DiskEngine, DiskMechanismAsPlanar,
+                         ::testing::Values(CoupledCase{"TwoTransfers", 2, 0.0, 1.0},
+                                           CoupledCase{"ThreeTransfers", 3, 0.0, 1.0},
+                                           CoupledCase{"PrecedingReaction", 4, 50.0, 1.0},
+                                           CoupledCase{"PrecedingDimerisation", 5, 5e4, 1e3},
+                                           CoupledCase{"FollowingReaction", 6, 50.0, 1e3},
+                                           CoupledCase{"FollowingDimerisation", 7, 5e4, 1e3},
+                                           CoupledCase{"Catalytic", 8, 50.0, 1e3},
+                                           CoupledCase{"CatalyticDimerisation", 9, 5e4, 1e3},
+                                           CoupledCase{"Ece", 10, 50.0, 1e3},
+                                           CoupledCase{"SquareScheme", 11, 50.0, 1e3},
+                                           CoupledCase{"SquareSchemeClosed", 12, 50.0, 1e3}),
+                         [](const ::testing::TestParamInfo<CoupledCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+// --- A large disk as planar ----------------------------------------------------------------------
+
+struct PlanarCase {
+    const char* name;
+    double reach;  // λ = √(D·T)/r of the run, over kDiskPlanarReach
+    double ks;     // cm/s
+    bool step;     // a potential step instead of a cyclic scan
+};
+
+class DiskAsPlanar : public ::testing::TestWithParam<PlanarCase> {};
+
+// On both sides of the limit Automatic runs a disk as planar at: a 1 cm disk beside the diffusion
+// layer of a cyclic scan (±0.3 V, 2 mV steps) or a potential step lasting T, λ = √(DT)/r. Within the
+// limit the disk engine's currents differ from the planar engine's by less than 0.2 % of the largest
+// current of the run; at twice the limit by more. The disk runs on a grid twice as fine, so that its
+// own discretisation (about 0.1 % on the default grid) does not hide the edge.
+TEST_P(DiskAsPlanar, EdgeAddsLessThanTwoPerMilleWithinTheLimit) {
+    const PlanarCase& c = GetParam();
+    const double r = 0.5;
+    const double lambda = c.reach * kDiskPlanarReach;
+    const double T = (lambda * r) * (lambda * r) / 1e-5;
+    RunParameters s = diskRun(r);
+    s.ks[1] = c.ks;
+    std::vector<double> times;
+    for (int k = 1; k <= 100; ++k) times.push_back(T * k / 100.0);
+    const PotentialProgram p = c.step ? potentialStep(0.5, times, T / 100.0) : cyclic(-0.3, 0.3, 0.002, 1.2 / T);
+    auto state = std::make_unique<AppState>();
+    static_cast<RunParameters&>(*state) = s;
+    EXPECT_NEAR(diskReach(*state, p), lambda, 1e-3 * lambda);
+    EXPECT_EQ(diskRunsAsPlanar(*state, p), c.reach <= 1.0);
+
+    const std::vector<double> disk = simulateProgramDisk(s, p, kFiner);
+    RunParameters planar = s;
+    planar.geometry = 1;
+    const std::vector<double> flat = simulateProgramImplicit(planar, p);
+    ASSERT_EQ(disk.size(), flat.size());
+    double largest = 0.0;
+    double edge = 0.0;
+    // From the first sample on: the current at the instant of a step is the engines' own.
+    for (std::size_t i = 1; i < flat.size(); ++i) {
+        largest = std::max(largest, std::fabs(flat[i]));
+        edge = std::max(edge, std::fabs(disk[i] - flat[i]));
+    }
+    if (c.reach <= 1.0)
+        EXPECT_LT(edge / largest, 0.002);
+    else
+        EXPECT_GT(edge / largest, 0.002);
+}
+
+INSTANTIATE_TEST_SUITE_P(DiskEngine, DiskAsPlanar,
+                         ::testing::Values(PlanarCase{"ReversibleWithin", 0.75, 1e4, false},
+                                           PlanarCase{"ReversibleAtTwiceTheLimit", 2.0, 1e4, false},
+                                           PlanarCase{"IrreversibleAtTheLimit", 1.0, 1e-3, false},
+                                           PlanarCase{"IrreversibleAtTwiceTheLimit", 2.0, 1e-3, false},
+                                           PlanarCase{"StepAtTheLimit", 1.0, 1e4, true}),
+                         [](const ::testing::TestParamInfo<PlanarCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
 // --- The run ------------------------------------------------------------------------------------
 
 struct DiskRunner {
@@ -241,9 +532,10 @@ struct DiskRunner {
     testing::FakeTextOutput out;
     testing::FakeWorkspace workspace;
 
-    Verdict run(ExperimentalSettings d, Technique technique = Technique::LSV) {
+    Verdict run(ExperimentalSettings d, Technique technique = Technique::LSV, int mechanism = 1,
+                LsvEngine engine = LsvEngine::Automatic) {
         d.electrode = Electrode::Disk;
-        readTechniqueAndMechanism(MechanismSettings{technique, 1, 1}, *state);
+        readTechniqueAndMechanism(MechanismSettings{technique, mechanism, 1, engine}, *state);
         if (auto refused = readExperimentalParameters(d, *state, '.')) return refused;
         return runSimulation(*state, false, out, workspace);
     }
@@ -289,6 +581,67 @@ TEST(DiskRun, ChronoamperometryFollowsMahonOldham) {
     for (int i = 10; i <= r.state->pointCount; ++i) {
         const double theta = 1e-5 * r.state->X(i) / (radius * radius);
         ASSERT_TRUE(Near(r.state->Y(i, 1), scale * mahonOldham(theta), 0.005)) << "t = " << r.state->X(i);
+    }
+}
+
+// A 1 cm disk (0.785398 cm²), a cyclic scan of ±0.3 V in 2 mV steps: at 12 V/s the diffusion layer
+// of the run reaches λ = 0.002 of the radius, and Automatic runs the disk as planar (saying so, the
+// planar engine's currents), at 1 V/s λ = 0.007 and the disk engine runs; Implicit chosen by hand
+// runs the disk engine at any λ, and so for a mechanism with chemistry and a written mechanism.
+TEST(DiskRun, AutomaticRunsALargeDiskAsPlanarWithinTheLimit) {
+    struct Case {
+        const char* v;
+        int mechanism;
+        LsvEngine engine;
+        bool planar;
+    };
+    for (const Case& c : {Case{"12", 1, LsvEngine::Automatic, true}, Case{"1", 1, LsvEngine::Automatic, false},
+                          Case{"12", 1, LsvEngine::Implicit, false}, Case{"12", 6, LsvEngine::Automatic, true},
+                          Case{"1", 6, LsvEngine::Automatic, false}}) {
+        SCOPED_TRACE(std::string("v ") + c.v + ", mechanism " + std::to_string(c.mechanism));
+        ExperimentalSettings d;
+        d.scan = ScanKind::Cyclic;
+        d.Estep = "0.002";
+        d.V = c.v;
+        d.ARE = "0.785398";
+        d.kf[1] = "1";
+        DiskRunner r;
+        const Verdict v = r.run(d, Technique::LSV, c.mechanism, c.engine);
+        ASSERT_FALSE(v) << v->message;
+        EXPECT_EQ(r.state->engineUsed, kEngineImplicit);
+        EXPECT_EQ(r.printed("Engine = implicit"), c.planar);
+        EXPECT_EQ(r.printed("Disk as planar: its edge adds less than 0.2 % beside the diffusion layer of the run"),
+                  c.planar);
+        EXPECT_EQ(r.printed("Engine = implicit, disk in two dimensions"), !c.planar);
+        EXPECT_TRUE(r.printed("Disk radius = 0.5 cm"));
+        if (!c.planar) continue;
+        const std::vector<double> planar = simulateProgramImplicit(*r.state, sweepProgram(*r.state));
+        ASSERT_EQ(static_cast<int>(planar.size()), r.state->pointCount);
+        for (int i = 1; i <= r.state->pointCount; ++i)
+            ASSERT_TRUE(Near(r.state->Y(i, 1), planar[static_cast<std::size_t>(i - 1)], 1e-12, 1e-20)) << i;
+    }
+    for (const char* v : {"12", "1"}) {
+        SCOPED_TRACE(std::string("v ") + v);
+        ExperimentalSettings d;
+        d.scan = ScanKind::Cyclic;
+        d.Estep = "0.002";
+        d.V = v;
+        d.ARE = "0.785398";
+        DiskRunner r;
+        d.electrode = Electrode::Disk;
+        MechanismSettings m{Technique::LSV, 1, 1};
+        m.written = true;
+        m.mechanismText = "A + e = B; B -> C";
+        readTechniqueAndMechanism(m, *r.state);
+        ASSERT_FALSE(readWrittenMechanism(m, *r.state));
+        ASSERT_TRUE(r.state->writtenMechanismOn);
+        ASSERT_FALSE(readExperimentalParameters(d, *r.state, '.'));
+        const Verdict verdict = runSimulation(*r.state, false, r.out, r.workspace);
+        ASSERT_FALSE(verdict) << verdict->message;
+        EXPECT_TRUE(r.printed("Disk radius = 0.5 cm"));
+        const bool planar = std::string(v) == "12";
+        EXPECT_EQ(r.printed("Engine = implicit"), planar);
+        EXPECT_EQ(r.printed("Engine = implicit, disk in two dimensions"), !planar);
     }
 }
 

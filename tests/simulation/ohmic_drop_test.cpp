@@ -56,6 +56,7 @@ struct ChargingCase {
     const char* Estep;
     int mechanism;
     const char* kf;  // of the mechanism's homogeneous reaction: a dimerisation's makes it nonlinear
+    Electrode electrode = Electrode::Planar;
 };
 
 class OhmicCharging : public ::testing::TestWithParam<ChargingCase> {};
@@ -76,6 +77,7 @@ TEST_P(OhmicCharging, CyclicCurrentIsTheSeriesRcResponse) {
     d.Ru = c.Ru;
     d.C[1] = "1e-12";
     d.kf[1] = c.kf;
+    d.electrode = c.electrode;
     Runner r;
     const Verdict v = r.run(d, MechanismSettings{Technique::LSV, c.mechanism, 1});
     ASSERT_FALSE(v.has_value()) << v->message;
@@ -89,8 +91,8 @@ TEST_P(OhmicCharging, CyclicCurrentIsTheSeriesRcResponse) {
 }
 
 // The cell of the cyclic scan from E step 2 mV on, whose current after the vertex lagged by
-// half a time step, at two steps; and through a dimerisation, whose time steps the engine solves
-// by Newton iterations.
+// half a time step, at two steps; through a dimerisation, whose time steps the engine solves
+// by Newton iterations; and at a disk, whose engine solves the drop on its own surface.
 INSTANTIATE_TEST_SUITE_P(
     Cells, OhmicCharging,
     ::testing::Values(
@@ -104,7 +106,17 @@ INSTANTIATE_TEST_SUITE_P(
         ChargingCase{"TenStepsAt2mV", "-0.3", "0.3", "1", "1", "2e-5", "1000", "0.002", 1, "0"},
         ChargingCase{"TwentyStepsAt1mV", "-0.3", "0.3", "1", "1", "2e-5", "1000", "0.001", 1, "0"},
         ChargingCase{"DimerisationAt2mV", "-0.3", "0.3", "1", "1", "2e-5", "1000", "0.002", 7, "1e3"},
-        ChargingCase{"DimerisationAt1mV", "0.3", "-0.3", "1", "1", "2e-5", "1000", "0.001", 7, "1e3"}),
+        ChargingCase{"DimerisationAt1mV", "0.3", "-0.3", "1", "1", "2e-5", "1000", "0.001", 7, "1e3"},
+        ChargingCase{"DiskUpward", "-0.3", "0.3", "1", "1", "2e-5", "200", "0.005", 1, "0", Electrode::Disk},
+        ChargingCase{"DiskDownward", "0.3", "-0.3", "1", "1", "2e-5", "200", "0.005", 1, "0", Electrode::Disk},
+        ChargingCase{"DiskTimeConstantOfManySteps", "-0.2", "0.2", "0.5", "2", "5e-5", "500", "0.005", 1, "0",
+                     Electrode::Disk},
+        ChargingCase{"DiskTimeConstantOfAFifthOfAStep", "-0.3", "0.3", "1", "1", "2e-5", "50", "0.005", 1, "0",
+                     Electrode::Disk},
+        ChargingCase{"DiskTimeConstantOfAFiftiethOfAStep", "0.3", "-0.3", "1", "1", "2e-5", "5", "0.005", 1,
+                     "0", Electrode::Disk},
+        ChargingCase{"DiskTwentyStepsAt1mV", "-0.3", "0.3", "1", "1", "2e-5", "1000", "0.001", 1, "0",
+                     Electrode::Disk}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The peak of the first sweep, by a parabola through the largest point and its neighbours.
@@ -304,6 +316,7 @@ std::vector<AlgebraicDrop> algebraicDropCases() {
     for (const auto& e : electrodes)
         for (int m = 1; m <= 12; ++m)
             cases.push_back({e.name + std::string("Mechanism") + std::to_string(m), m, e.electrode});
+    cases.push_back({"DiskMechanism1", 1, Electrode::Disk});
     return cases;
 }
 
