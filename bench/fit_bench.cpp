@@ -30,8 +30,12 @@ void runFit(benchmark::State& bench, const FitRequest& request) {
     }
 }
 
-void BM_FitReversibleCyclic600Points(benchmark::State& bench) {
+// E° of reaction 1 and the D of A and of B fitted to a 600-point cyclic curve simulated with other
+// values, on the electrode `electrode` of area `area` (cm²).
+void fitThreeParametersOfCyclic600Points(benchmark::State& bench, Electrode electrode, const char* area) {
     ExperimentalSettings truth;
+    truth.electrode = electrode;
+    truth.ARE = area;
     truth.Estart = "-0.3";
     truth.Eend = "0.298";
     truth.Estep = "0.002";  // 300 points each way
@@ -49,30 +53,15 @@ void BM_FitReversibleCyclic600Points(benchmark::State& bench) {
     request.parameters = {{"Eze1", {}, {}, {}}, {"D1", {}, {}, {}}, {"D2", {}, {}, {}}};
     runFit(bench, request);
 }
+
+void BM_FitReversibleCyclic600Points(benchmark::State& bench) {
+    fitThreeParametersOfCyclic600Points(bench, Electrode::Planar, "1");
+}
 BENCHMARK(BM_FitReversibleCyclic600Points)->Unit(benchmark::kMillisecond);
 
-// The same three parameters of a 600-point cyclic curve at a 5 µm disk (1 V/s), each run on the
-// disk engine in two dimensions.
+// The same at a 5 µm disk (1 V/s), each run on the disk engine in two dimensions.
 void BM_FitMicrodiskCyclic600Points(benchmark::State& bench) {
-    ExperimentalSettings truth;
-    truth.electrode = Electrode::Disk;
-    truth.ARE = "7.853982e-7";  // r = 5 µm
-    truth.Estart = "-0.3";
-    truth.Eend = "0.298";
-    truth.Estep = "0.002";
-    truth.scan = ScanKind::Cyclic;
-    truth.Eze[1] = "0.02";
-    truth.D[1] = "8e-6";
-    truth.D[2] = "1.2e-5";
-    FitTarget target = measured(truth, {});
-    target.experimental.Eze[1] = "0";
-    target.experimental.D[1] = "1e-5";
-    target.experimental.D[2] = "1e-5";
-    FitRequest request;
-    request.dialog = target.experimental;
-    request.targets = {target};
-    request.parameters = {{"Eze1", {}, {}, {}}, {"D1", {}, {}, {}}, {"D2", {}, {}, {}}};
-    runFit(bench, request);
+    fitThreeParametersOfCyclic600Points(bench, Electrode::Disk, "7.853982e-7");  // r = 5 µm
 }
 BENCHMARK(BM_FitMicrodiskCyclic600Points)->Unit(benchmark::kMillisecond);
 

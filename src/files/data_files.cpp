@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
 
 #include "files/reading_file.h"
 #include "files/replacing_file.h"
@@ -21,6 +22,16 @@ constexpr std::size_t kLongestToken = 1000;             // far beyond any writte
 constexpr std::size_t kLargestFile = 8u * 1024 * 1024;  // 2000 points take under 100 kB
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n'; }
+
+// The Result line of an export thinned to what a curve holds.
+std::string thinnedNote(const MeasuredCurve& curve) {
+    return PrintedLine()
+        .text("Thinned evenly from")
+        .integer(static_cast<long>(curve.pointsRead))
+        .text("points to one in")
+        .integer(curve.keepEvery)
+        .str();
+}
 
 }  // namespace
 
@@ -159,13 +170,7 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
             againstTime = true;
             notes.push_back("Time (s): column " + std::to_string(timed.timeColumn) + ", current (A): column " +
                             std::to_string(timed.currentColumn) + ", a chronoamperogram");
-            if (timed.keepEvery > 1)
-                notes.push_back(PrintedLine()
-                                    .text("Thinned evenly from")
-                                    .integer(static_cast<long>(timed.pointsRead))
-                                    .text("points to one in")
-                                    .integer(timed.keepEvery)
-                                    .str());
+            if (timed.keepEvery > 1) notes.push_back(thinnedNote(timed));
             source.currentColumn = static_cast<Int16>(timed.currentColumn);
             source.sign = "as-is";
             points.potentials = std::move(timed.times);  // the curve's X: the time
@@ -192,13 +197,7 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
                 PrintedLine().text("Scan rate (V/s) from the file =").zone().number(*curve.scanRate));
         }
         if (!curve.incomplete.empty()) notes.push_back(curve.incomplete);
-        if (curve.keepEvery > 1)
-            notes.push_back(PrintedLine()
-                                .text("Thinned evenly from")
-                                .integer(static_cast<long>(curve.pointsRead))
-                                .text("points to one in")
-                                .integer(curve.keepEvery)
-                                .str());
+        if (curve.keepEvery > 1) notes.push_back(thinnedNote(curve));
         source.potentialColumn = static_cast<Int16>(curve.potentialColumn);
         source.currentColumn = static_cast<Int16>(curve.currentColumn);
         source.cycle = curve.cycle;
