@@ -712,6 +712,14 @@ private:
         Eigen::VectorXd c(S_), R(S_);
         Eigen::MatrixXd K(S_, S_);
         double current = 0.0;
+        // The jacobian factorised at an earlier step of the same length is kept while the
+        // corrections shrink at least tenfold an iteration (the residual is always the exact one,
+        // so the iteration ends at the same solution); a slower one factorises it anew where it
+        // stands.
+        const double leading = t.a0 * t.invTau;
+        bool factorise = !nonlinear_ || !coupledAnalysed_ || leading != coupledLeading_;
+        bool exact = factorise;  // the jacobian of the present iterate
+        double lastChange = 0.0;
         for (int iteration = 0; iteration < 50; ++iteration) {
             triplets_.clear();
             residual.setZero();
@@ -764,13 +772,16 @@ private:
                                     kb[jj] * next_[static_cast<std::size_t>(cp.b)](i);
                 }
             }
-            Sparse A(M, M);
-            A.setFromTriplets(triplets_.begin(), triplets_.end());
-            if (!coupledAnalysed_) {
-                coupledLu_.analyzePattern(A);
-                coupledAnalysed_ = true;
+            if (factorise) {
+                Sparse A(M, M);
+                A.setFromTriplets(triplets_.begin(), triplets_.end());
+                if (!coupledAnalysed_) {
+                    coupledLu_.analyzePattern(A);
+                    coupledAnalysed_ = true;
+                }
+                coupledLu_.factorize(A);
+                coupledLeading_ = leading;
             }
-            coupledLu_.factorize(A);
             const Vector delta = coupledLu_.solve(residual);
             double change = 0.0;
             for (int k = 0; k < S_; ++k) {
@@ -787,7 +798,10 @@ private:
             if (!nonlinear_ || change < kCoupledTolerance) break;
             // A first correction this small, from the extrapolated start, leaves an error of the order
             // of its square, as in the one-dimensional engine.
-            if (iteration == 0 && change < kCoupledFirstCorrection) break;
+            if (iteration == 0 && exact && change < kCoupledFirstCorrection) break;
+            factorise = iteration > 0 && change > 0.1 * lastChange;
+            exact = factorise;
+            lastChange = change;
         }
         return current;
     }
@@ -918,6 +932,7 @@ private:
     std::vector<Eigen::Triplet<double>> triplets_;
     Eigen::SparseLU<Sparse, Eigen::COLAMDOrdering<int>> coupledLu_;
     bool coupledAnalysed_ = false;
+    double coupledLeading_ = 0.0;  // a0/τ of the step whose jacobian coupledLu_ holds
     std::vector<double> D_;
     bool shared_ = false;  // both species diffuse alike: one factor serves both
     std::vector<double> bulk_;
