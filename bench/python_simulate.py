@@ -10,15 +10,18 @@ import time
 import ondrel
 
 
+def best_of(f, times):
+    best = float("inf")
+    for _ in range(times):
+        start = time.perf_counter()
+        f()
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
 def per_call(f, calls):
     f()  # the first call sets up what later calls reuse
-    best = float("inf")
-    for _ in range(3):
-        start = time.perf_counter()
-        for _ in range(calls):
-            f()
-        best = min(best, (time.perf_counter() - start) / calls)
-    return best
+    return best_of(lambda: [f() for _ in range(calls)], 3) / calls
 
 
 def main():
@@ -27,14 +30,9 @@ def main():
     cyclic = dict(scan="cyclic", V=0.1)
     print(f"ondrel.simulate(scan='cyclic', V=0.1): {per_call(lambda: ondrel.simulate(**cyclic), 300) * 1e6:8.1f} us per call")
     runs = [dict(engine="implicit", scan="cyclic", ks1=10 ** (-4 + 4 * k / 199)) for k in range(200)]
-    start = time.perf_counter()
-    for r in runs:
-        ondrel.simulate(**r)
-    one_by_one = time.perf_counter() - start
-    start = time.perf_counter()
-    ondrel.simulate_many(runs)
-    many = time.perf_counter() - start
-    print(f"200 implicit runs: one by one {one_by_one:.3f} s, simulate_many {many:.3f} s "
+    one_by_one = best_of(lambda: [ondrel.simulate(**r) for r in runs], 7)
+    many = best_of(lambda: ondrel.simulate_many(runs), 7)
+    print(f"200 implicit runs (best of 7): one by one {one_by_one:.3f} s, simulate_many {many:.3f} s "
           f"on {os.cpu_count()} cores: {one_by_one / many:.2f} times faster")
 
 
