@@ -733,12 +733,11 @@ private:
                         triplets_.emplace_back(base + static_cast<int>(it.row()), base + col, it.value());
                         residual(base + static_cast<int>(it.row())) += it.value() * u(col);
                     }
-                const double rate = t.a0 * t.invTau;
                 for (int p = 0; p < N; ++p) {
                     const double history = bdf2 ? t.invTau * (t.a1 * now_[kk](p) - t.a2 * old_[kk](p))
                                                 : t.invTau * now_[kk](p);
-                    triplets_.emplace_back(base + p, base + p, volume_(p) * rate);
-                    residual(base + p) += volume_(p) * (rate * u(p) - history);
+                    triplets_.emplace_back(base + p, base + p, volume_(p) * leading);
+                    residual(base + p) += volume_(p) * (leading * u(p) - history);
                 }
             }
             if (reactions_ > 0) {
@@ -976,19 +975,31 @@ DiskGridShape diskGridShape(const RunParameters& params, const PotentialProgram&
     return shape;
 }
 
+namespace {
+
+// The refusals that the built-in and the written mechanisms share.
+std::string diskAreaRefusal(double area) {
+    if (area > 0.0 && std::isfinite(area)) return {};
+    return "Area (cm \xC2\xB2): must be a number greater than 0 for a disk electrode; the disk's radius is "
+           "\xE2\x88\x9A(Area/\xCF\x80).";
+}
+
+std::string diskTimeStepRefusal() {
+    return "E step (V): one potential step moves the electrode by so many RT/nF that the disk simulation would "
+           "need more than " +
+           std::to_string(kMaxImplicitTimeSteps) + " time steps; take a smaller E step.";
+}
+
+}  // namespace
+
 std::string diskEngineRefusal(const RunParameters& params, const PotentialProgram& program) {
-    if (!(params.electrodeArea > 0.0) || !std::isfinite(params.electrodeArea))
-        return "Area (cm \xC2\xB2): must be a number greater than 0 for a disk electrode; the disk's radius "
-               "is "
-               "\xE2\x88\x9A(Area/\xCF\x80).";
+    if (const std::string refusal = diskAreaRefusal(params.electrodeArea); !refusal.empty()) return refusal;
     if (params.mechanismIndex < 1 || params.mechanismIndex > 12)
         return "Mechanism: the disk electrode runs the twelve built-in mechanisms and written ones; choose one "
                "of them.";
     const DiskGridShape shape = diskGridShape(params, program);
     if (shape.stepsPerPoint <= 0)
-        return "E step (V): one potential step moves the electrode by so many RT/nF that the disk simulation "
-               "would need more than " +
-               std::to_string(kMaxImplicitTimeSteps) + " time steps; take a smaller E step.";
+        return diskTimeStepRefusal();
     if (shape.radialCells <= 0 || shape.axialPoints <= 0 || !(shape.megabytes <= kMaxDiskMegabytes))
     {
         // The fields that size the grid: the disk, the species' diffusion, the time step and the
@@ -1023,14 +1034,10 @@ std::vector<double> simulateSchemeDisk(const RunParameters& params, const Reacti
 
 std::string diskSchemeRefusal(const RunParameters& params, const ReactionScheme& scheme,
                               const PotentialProgram& program) {
-    if (!(params.electrodeArea > 0.0) || !std::isfinite(params.electrodeArea))
-        return "Area (cm \xC2\xB2): must be a number greater than 0 for a disk electrode; the disk's radius is "
-               "\xE2\x88\x9A(Area/\xCF\x80).";
+    if (const std::string refusal = diskAreaRefusal(params.electrodeArea); !refusal.empty()) return refusal;
     const Layout g = layout(params, program, {}, &scheme);
     if (g.stepsPerPoint <= 0)
-        return "E step (V): one potential step moves the electrode by so many RT/nF that the disk simulation "
-               "would need more than " +
-               std::to_string(kMaxImplicitTimeSteps) + " time steps; take a smaller E step.";
+        return diskTimeStepRefusal();
     if (g.inner <= 0 || g.outer <= 0 || !(megabytesOf(g) <= kMaxDiskMegabytes))
         return "Area (cm \xC2\xB2), E step (V), v (V/s) and the D, kf and kb of the written mechanism: the "
                "disk's grid, from cells a share of \xE2\x88\x9A(D \xC2\xB7 time step) or of the reaction layer "

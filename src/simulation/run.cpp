@@ -349,10 +349,13 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
     const bool diskAsPlanar = s.geometry == 4 && s.engineChoice == kEngineAutomatic &&
                               (s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV) &&
                               diskRunsAsPlanar(s, program ? *program : sweepProgram(s));
+    const auto radiusLine = [&] {
+        lines.push_back(PrintedLine().text("Disk radius = " + formatBrief(diskRadius(s.electrodeArea)) + " cm"));
+    };
     const auto diskLines = [&] {
         lines.push_back(PrintedLine().text("Disk as planar: its edge adds less than 0.2 % beside the diffusion "
                                            "layer of the run"));
-        lines.push_back(PrintedLine().text("Disk radius = " + formatBrief(diskRadius(s.electrodeArea)) + " cm"));
+        radiusLine();
     };
     if (s.writtenMechanismOn && s.pulseOnEngine)
         return refuse("Written mechanism: runs with LSV only; choose LSV, or a built-in mechanism for DPV, "
@@ -383,8 +386,7 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         if (auto refusal = simulateWrittenMechanism(s, lines, program ? &*program : nullptr, samples, disk))
             return refusal;
         if (diskAsPlanar) diskLines();
-        if (disk)
-            lines.push_back(PrintedLine().text("Disk radius = " + formatBrief(diskRadius(s.electrodeArea)) + " cm"));
+        if (disk) radiusLine();
     } else if (s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV ||
                s.pulseOnEngine) {
         if (s.methodCode != kMethodLSV) {
@@ -428,7 +430,7 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
             if (const std::string refusal = diskEngineRefusal(s, run); !refusal.empty()) return refuse(refusal);
             storeProgramCurrents(s, simulateProgramDisk(s, run), samples);
             lines.push_back(PrintedLine().text("Engine = implicit, disk in two dimensions"));
-            lines.push_back(PrintedLine().text("Disk radius = " + formatBrief(diskRadius(s.electrodeArea)) + " cm"));
+            radiusLine();
         } else if (s.engineUsed == kEngineImplicit) {
             // Lengths far beyond anything physical (a reaction layer or an electrode of
             // 1e-150 cm) would ask for a grid the memory cannot hold.
