@@ -13,6 +13,8 @@ if(TARGET ondrel)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/ondrel.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
+# Debian keeps a package's licence at /usr/share/doc/<package>/copyright.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ondrel)
 if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/ondrel-sim.1)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/ondrel-sim.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()

@@ -1,0 +1,35 @@
+# Installs the build into a scratch prefix and checks that the package carries its licence where
+# Debian looks for it, with the same terms as the LICENSE file at the root.
+# Arguments: -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=...
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE installed OUTPUT_QUIET)
+if(NOT installed EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${installed}")
+endif()
+set(copyright "${PREFIX}/share/doc/ondrel/copyright")
+if(NOT EXISTS "${copyright}")
+  message(FATAL_ERROR "the package has no ${copyright}")
+endif()
+file(READ "${copyright}" packaged)
+file(READ "${SOURCE_DIR}/LICENSE" licence)
+if(NOT licence MATCHES "Copyright \\(c\\) 2026 The Ondrel developers")
+  message(FATAL_ERROR "LICENSE does not name the Ondrel developers")
+endif()
+# The Expat terms in the copyright file are LICENSE's, indented by one blank with "." for
+# empty lines: compare them word by word.
+string(REGEX REPLACE "^.*Permission is hereby granted" "Permission is hereby granted" terms "${licence}")
+string(REGEX REPLACE "^.*License: Expat\n Permission" "Permission" packagedTerms "${packaged}")
+foreach(text terms packagedTerms)
+  string(REGEX REPLACE "\n \\.\n" "\n" ${text} "${${text}}")
+  string(REGEX REPLACE "[ \n]+" " " ${text} "${${text}}")
+  string(STRIP "${${text}}" ${text})
+endforeach()
+if(NOT terms STREQUAL packagedTerms)
+  message(FATAL_ERROR "the packaged copyright's Expat terms differ from LICENSE:\n${packagedTerms}\n---\n${terms}")
+endif()
+foreach(library "Qt 6" "Eigen" "Ceres Solver" "pybind11")
+  if(NOT packaged MATCHES "${library}")
+    message(FATAL_ERROR "the packaged copyright does not name ${library}")
+  endif()
+endforeach()
