@@ -450,11 +450,15 @@ Verdict setSchemeParameter(ReactionScheme& scheme, std::string_view name, double
 }
 
 Verdict readMechanismFile(std::string_view content, ReactionScheme& scheme) {
+    // A byte-order mark, as editors on Windows write before UTF-8 text, is no part of the first line.
+    if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
     std::vector<std::string> stepLines;
+    std::vector<int> stepLineNumbers;
     std::vector<std::pair<int, std::string>> settings;
     int lineNumber = 0;
     std::size_t start = 0;
-    while (start <= content.size()) {
+    // The line feed that ends the last line starts no line of its own.
+    while (start < content.size() || (start == 0 && content.empty())) {
         const std::size_t end = content.find('\n', start);
         std::string line(content.substr(start, end == std::string_view::npos ? content.npos : end - start));
         ++lineNumber;
@@ -471,6 +475,7 @@ Verdict readMechanismFile(std::string_view content, ReactionScheme& scheme) {
                 return refuse("Line " + std::to_string(lineNumber) + ": " +
                               stepLabel(static_cast<int>(stepLines.size()) + 1, text) + ": " + *why + ".");
             stepLines.push_back(text);
+            stepLineNumbers.push_back(lineNumber);
             continue;
         }
         if (line.find('=') == std::string::npos)
@@ -481,8 +486,22 @@ Verdict readMechanismFile(std::string_view content, ReactionScheme& scheme) {
     std::string text;
     for (const std::string& s : stepLines) text += (text.empty() ? "" : "; ") + s;
     if (stepLines.empty()) return refuse("Line " + std::to_string(lineNumber) + ": the file has no step (\"step A + e = B\").");
+    if (stepLines.size() > static_cast<std::size_t>(kMaxSchemeSteps)) {
+        const std::size_t k = static_cast<std::size_t>(kMaxSchemeSteps);
+        return refuse("Line " + std::to_string(stepLineNumbers[k]) + ": " +
+                      stepLabel(kMaxSchemeSteps + 1, stepLines[k]) + ": the engine takes at most " +
+                      std::to_string(kMaxSchemeSteps) + " steps.");
+    }
     ReactionScheme next;
-    if (auto refusal = readMechanismText(text, next)) return refuse("Mechanism file: " + refusal->message);
+    if (auto refusal = readMechanismText(text, next)) {
+        // A refusal of a step names its line, as the file's own refusals do.
+        for (std::size_t k = 0; k < stepLines.size(); ++k)
+            if (refusal->message.rfind(stepLabel(static_cast<int>(k) + 1, stepLines[k]) + ":", 0) == 0)
+                return refuse("Line " + std::to_string(stepLineNumbers[k]) + ": " + refusal->message);
+        std::string message = refusal->message;  // its own prefix gives way to the file's
+        if (message.rfind("Mechanism: ", 0) == 0) message.erase(0, std::string("Mechanism: ").size());
+        return refuse("Mechanism file: " + message);
+    }
     for (const auto& [number, line] : settings) {
         const std::size_t eq = line.find('=');
         const std::string name = trimmed(std::string_view(line).substr(0, eq));
