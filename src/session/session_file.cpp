@@ -701,7 +701,10 @@ void readSession(const In& root, SessionContents& c) {
     if (const In& fit = member(root, "", "fit"); !fit.is_null()) s.lastFit = readFit(fit, s.curveCount);
 
     const In& lines = list(member(root, "", "result"), "result", kMostResultLines, "lines");
-    for (std::size_t n = 0; n < lines.size(); ++n) c.resultLines.push_back(text(lines[n], at("result", n)));
+    // As the Result window shows them: a line the program printed holds no control byte, and one
+    // edited into the file cannot reach a terminal raw.
+    for (std::size_t n = 0; n < lines.size(); ++n)
+        c.resultLines.push_back(shownText(text(lines[n], at("result", n))));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -154,6 +155,26 @@ TEST(SessionCommands, TheCommandLineSavesAndOpensTheSameFile) {
     // The Result lines of the last command before saving are printed again on opening.
     ASSERT_FALSE(opened.out.empty());
     EXPECT_EQ(opened.out.back(), saved.out.back());
+}
+
+// A Result line edited in a session file is printed with its control bytes as \xNN.
+TEST(SessionCommands, AResultLineOfTheFileReachesNoTerminalRaw) {
+    TempDir dir;
+    const std::string file = dir.file("work.ondrel");
+    ASSERT_EQ(testing::runCommands({"simulate", "session-save=" + file}).status, kCliDone);
+    std::string text = testing::contentsOf(file);
+    const std::string line = "\"No. of data = ";
+    const auto at = text.find(line);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + 1, "\\u001b]0;owned\\u0007\\u009b2J");  // JSON escapes: ESC ... BEL, CSI
+    testing::writeFile(file, text);
+    const auto opened = testing::runCommands({"session-open=" + file});
+    ASSERT_EQ(opened.status, kCliDone) << opened.err;
+    const auto shown = std::find_if(opened.out.begin(), opened.out.end(), [](const std::string& l) {
+        return l.find("owned") != std::string::npos;
+    });
+    ASSERT_NE(shown, opened.out.end());
+    EXPECT_EQ(shown->substr(0, 32), "\\x1B]0;owned\\x07\\xC2\\x9B2JNo. of");
 }
 
 // ondrel-sim's commands on a fresh state, with the state they leave.
