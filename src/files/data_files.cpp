@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "files/gamry_table.h"
 #include "files/reading_file.h"
 #include "files/replacing_file.h"
 #include "files/text_import.h"
@@ -160,11 +161,12 @@ Verdict importData(AppState& state, bool overlap, const CurveSettings& settings,
     TextTable table;
     if (asData) {
         // Neither reading takes it: the two-column reading's reason for a file that begins with
-        // numbers, as a data file does; the text export's reading's for one under a header, whose
-        // words the two-column reading stumbles on first, or when a text export was asked for.
+        // numbers, as a data file does; the text export's reading's for one under a header (a
+        // Gamry file always has one), whose words the two-column reading stumbles on first, or
+        // when a text export was asked for.
         int firstRow = 0;
         if (auto refusal = readTextTable(text, *path, table, &firstRow))
-            return choices.given() || firstRow > 1 ? refusal : asData;
+            return choices.given() || firstRow > 1 || isGamryTable(text) ? refusal : asData;
         MeasuredCurve timed;
         if (!choices.given() && readCurrentAgainstTime(table, timed)) {
             againstTime = true;

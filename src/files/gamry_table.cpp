@@ -56,16 +56,20 @@ std::string_view tableKey(std::string_view line) {
     return fields.size() >= 2 && !fields[0].empty() && fields[1] == "TABLE" ? fields[0] : std::string_view();
 }
 
-bool hasDigit(std::string_view s) {
-    return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+// A value the instrument has not: dots or dashes alone, or the overload flags of the Over
+// column, dots with a letter in place of each condition that held ("..........a").
+bool isFlag(std::string_view s) {
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const bool dots = std::all_of(s.begin(), s.end(), [&](char c) { return c == '.' || isLetter(c); });
+    const bool dashes = std::all_of(s.begin(), s.end(), [](char c) { return c == '-'; });
+    return (dots && s.find('.') != std::string_view::npos) || dashes;
 }
 
-// A field of a row: a number, empty for an empty field, for dots or dashes alone, and for text
-// without a digit (flags).
+// A field of a row: a number, or empty for an empty field and for a flag; nothing for any
+// other text (nan, inf, words, a number beyond the range of a double).
 std::optional<std::optional<double>> valueOf(std::string_view field) {
-    if (field.empty()) return std::optional<double>();
+    if (field.empty() || isFlag(field)) return std::optional<double>();
     if (const auto v = readWholeNumber(field, '.')) return std::optional<double>(*v);
-    if (!hasDigit(field)) return std::optional<double>();
     return std::nullopt;
 }
 

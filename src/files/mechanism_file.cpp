@@ -4,6 +4,7 @@
 #include "files/reading_file.h"
 #include "files/replacing_file.h"
 #include "params/mechanism_text.h"
+#include "state/shown_text.h"
 
 namespace ondrel {
 
@@ -26,7 +27,8 @@ Verdict openMechanismFile(const std::string& path, MechanismSettings& dialog) {
     std::string text;
     if (auto refusal = readRegularFile("Open Mechanism", path, kMaxMechanismFile, text)) return refusal;
     ReactionScheme scheme;
-    if (auto refusal = readMechanismFile(text, scheme)) return refuse("Open Mechanism: " + path + ": " + refusal->message);
+    if (auto refusal = readMechanismFile(text, scheme))
+        return refuse("Open Mechanism: " + quotedText(path) + ": " + refusal->message);
     setWrittenScheme(scheme, dialog);
     return std::nullopt;
 }

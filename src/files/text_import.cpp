@@ -26,6 +26,14 @@ std::string prefixFor(const std::string& file) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The byte that ends the lines: the line feed, or the carriage return of a text that holds
+// carriage returns and no line feed (as older Mac programs write).
+char lineBreak(std::string_view text) {
+    const bool returnsAlone =
+        text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos;
+    return returnsAlone ? '\r' : '\n';
+}
+
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (isBlank(s.front()) || s.front() == '\r')) s.remove_prefix(1);
     while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
@@ -607,9 +615,10 @@ int utf16Order(std::string_view bytes, std::size_t& skip) {
 
 std::vector<std::string_view> textLines(std::string_view text) {
     std::vector<std::string_view> lines;
+    const char lineEnd = lineBreak(text);
     std::size_t at = 0;
     while (at <= text.size()) {
-        const std::size_t end = text.find('\n', at);
+        const std::size_t end = text.find(lineEnd, at);
         const std::size_t stop = end == std::string_view::npos ? text.size() : end;
         std::string_view line = text.substr(at, stop - at);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -682,10 +691,11 @@ Verdict readTextTable(std::string_view text, const std::string& file, TextTable&
         text = unmarked;
     }
     {
+        const char lineEnd = lineBreak(text);
         int line = 1;
         for (char c : text) {
             const auto u = static_cast<unsigned char>(c);
-            if (c == '\n') ++line;
+            if (c == lineEnd) ++line;
             if (isControl(u))
                 return refuse(prefix + "is not a text file: line " + std::to_string(line) +
                               " holds control bytes.");

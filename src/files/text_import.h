@@ -37,7 +37,8 @@ struct TextImportChoices {
 Verdict decodedText(std::string_view bytes, const std::string& file, std::string& text);
 
 // The lines of a decoded text, split at each line feed, a carriage return before it dropped; the
-// last line may be empty.
+// last line may be empty. A text without a line feed whose lines end in a carriage return alone
+// (as older Mac programs write) is split at each carriage return.
 std::vector<std::string_view> textLines(std::string_view text);
 
 // A scan that stands beside others in a pair of columns: potential, then current.

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "params/number_reading.h"
+#include "state/shown_text.h"
 
 namespace ondrel {
 
@@ -57,8 +58,9 @@ struct Parsed {
     bool reversible = true;
 };
 
+// The step as messages name it, its text with control bytes made visible.
 std::string stepLabel(int number, const std::string& text) {
-    return "Step " + std::to_string(number) + " (" + text + ")";
+    return "Step " + std::to_string(number) + " (" + shownText(text) + ")";
 }
 
 // A side: terms joined by '+'; a term is an optional whole count, then a species name or 'e'.
@@ -72,16 +74,16 @@ std::optional<std::string> readSide(std::string_view side, std::vector<Term>& te
         while (i < term.size() && std::isdigit(static_cast<unsigned char>(term[i]))) ++i;
         Term t;
         if (i > 0) {
-            if (i > 3) return "the count of \"" + term + "\" is too large";
+            if (i > 3) return "the count of " + quotedText(term) + " is too large";
             t.count = std::stoi(term.substr(0, i));
-            if (t.count < 1) return "the count of \"" + term + "\" must be at least 1";
+            if (t.count < 1) return "the count of " + quotedText(term) + " must be at least 1";
         }
         std::string name = trimmed(std::string_view(term).substr(i));
         if (name == "e") {
             t.electrons = true;
         } else if (!isSpeciesName(name)) {
-            return "\"" + term +
-                   "\" is not a species: a name is a letter followed by letters, digits or _, "
+            return quotedText(term) +
+                   " is not a species: a name is a letter followed by letters, digits or _, "
                    "after an optional count";
         }
         t.name = name;
@@ -401,7 +403,7 @@ std::optional<double> schemeParameter(const ReactionScheme& scheme, std::string_
 bool isSchemeParameterName(std::string_view name) { return splitName(name).has_value(); }
 
 Verdict setSchemeParameter(ReactionScheme& scheme, std::string_view name, double value) {
-    const std::string label(name);
+    const std::string label = shownText(name);
     const auto p = splitName(name);
     if (!p) return refuse(label + ": not a parameter of a written mechanism (D.X, C.X, E0.k, ks.k, alpha.k, kf.k, kb.k, K.k).");
     if (!std::isfinite(value)) return refuse(label + ": must be a finite number.");
@@ -450,11 +452,15 @@ Verdict setSchemeParameter(ReactionScheme& scheme, std::string_view name, double
 }
 
 Verdict readMechanismFile(std::string_view content, ReactionScheme& scheme) {
+    // A byte-order mark, as editors on Windows write before UTF-8 text, is no part of the first line.
+    if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
     std::vector<std::string> stepLines;
+    std::vector<int> stepLineNumbers;
     std::vector<std::pair<int, std::string>> settings;
     int lineNumber = 0;
     std::size_t start = 0;
-    while (start <= content.size()) {
+    // The line feed that ends the last line starts no line of its own.
+    while (start < content.size() || (start == 0 && content.empty())) {
         const std::size_t end = content.find('\n', start);
         std::string line(content.substr(start, end == std::string_view::npos ? content.npos : end - start));
         ++lineNumber;
@@ -471,6 +477,7 @@ Verdict readMechanismFile(std::string_view content, ReactionScheme& scheme) {
                 return refuse("Line " + std::to_string(lineNumber) + ": " +
                               stepLabel(static_cast<int>(stepLines.size()) + 1, text) + ": " + *why + ".");
             stepLines.push_back(text);
+            stepLineNumbers.push_back(lineNumber);
             continue;
         }
         if (line.find('=') == std::string::npos)
@@ -481,8 +488,22 @@ Verdict readMechanismFile(std::string_view content, ReactionScheme& scheme) {
     std::string text;
     for (const std::string& s : stepLines) text += (text.empty() ? "" : "; ") + s;
     if (stepLines.empty()) return refuse("Line " + std::to_string(lineNumber) + ": the file has no step (\"step A + e = B\").");
+    if (stepLines.size() > static_cast<std::size_t>(kMaxSchemeSteps)) {
+        const std::size_t k = static_cast<std::size_t>(kMaxSchemeSteps);
+        return refuse("Line " + std::to_string(stepLineNumbers[k]) + ": " +
+                      stepLabel(kMaxSchemeSteps + 1, stepLines[k]) + ": the engine takes at most " +
+                      std::to_string(kMaxSchemeSteps) + " steps.");
+    }
     ReactionScheme next;
-    if (auto refusal = readMechanismText(text, next)) return refuse("Mechanism file: " + refusal->message);
+    if (auto refusal = readMechanismText(text, next)) {
+        // A refusal of a step names its line, as the file's own refusals do.
+        for (std::size_t k = 0; k < stepLines.size(); ++k)
+            if (refusal->message.rfind(stepLabel(static_cast<int>(k) + 1, stepLines[k]) + ":", 0) == 0)
+                return refuse("Line " + std::to_string(stepLineNumbers[k]) + ": " + refusal->message);
+        std::string message = refusal->message;  // its own prefix gives way to the file's
+        if (message.rfind("Mechanism: ", 0) == 0) message.erase(0, std::string("Mechanism: ").size());
+        return refuse("Mechanism file: " + message);
+    }
     for (const auto& [number, line] : settings) {
         const std::size_t eq = line.find('=');
         const std::string name = trimmed(std::string_view(line).substr(0, eq));
@@ -494,7 +515,7 @@ Verdict readMechanismFile(std::string_view content, ReactionScheme& scheme) {
             continue;
         }
         const auto x = readWholeNumber(value, '.');
-        if (!x) return refuse(where + name + ": \"" + value + "\" is not a number.");
+        if (!x) return refuse(where + shownText(name) + ": " + quotedText(value) + " is not a number.");
         if (auto refusal = setSchemeParameter(next, name, *x)) return refuse(where + refusal->message);
     }
     scheme = std::move(next);
@@ -535,7 +556,7 @@ Verdict writtenScheme(const MechanismSettings& dialog, ReactionScheme& scheme) {
     if (auto refusal = readMechanismText(dialog.mechanismText, next)) return refusal;
     for (const auto& [name, text] : dialog.mechanismValues) {
         const auto value = readWholeNumber(text, '.');
-        if (!value) return refuse(name + ": \"" + text + "\" is not a number.");
+        if (!value) return refuse(shownText(name) + ": " + quotedText(text) + " is not a number.");
         if (auto refusal = setSchemeParameter(next, name, *value)) return refusal;
     }
     next.equilibrate = dialog.equilibrate;

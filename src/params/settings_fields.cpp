@@ -87,7 +87,8 @@ const std::vector<NamedField<MechanismSettings>>& mechanismFields() {
                                    {"implicit", LsvEngine::Implicit}}),
         choiceField<M, bool>("written-mechanism", &M::written, {{"on", true}, {"off", false}}),
         textField("mechanism-text", &M::mechanismText),
-        // The values typed for a written mechanism's parameters, a NAME=TEXT line each.
+        // The values typed for a written mechanism's parameters, a NAME=TEXT line each; a line
+        // without '=' goes on the value before it (a value typed with a line break in it).
         NamedField<M>{"mechanism-values",
                       [](const M& m) {
                           std::string text;
@@ -98,12 +99,16 @@ const std::vector<NamedField<MechanismSettings>>& mechanismFields() {
                       [](M& m, const std::string& text) {
                           m.mechanismValues.clear();
                           std::size_t from = 0;
-                          while (from < text.size()) {
+                          while (!text.empty() && from <= text.size()) {
                               const std::size_t end = std::min(text.find('\n', from), text.size());
                               const std::string line = text.substr(from, end - from);
                               const std::size_t eq = line.find('=');
-                              if (eq == std::string::npos) return false;
-                              m.mechanismValues.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+                              if (eq != std::string::npos)
+                                  m.mechanismValues.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+                              else if (!m.mechanismValues.empty())
+                                  m.mechanismValues.back().second += "\n" + line;
+                              else
+                                  return false;
                               from = end + 1;
                           }
                           return true;

@@ -23,6 +23,9 @@ using In = nlohmann::ordered_json;   // read in the file's order, so that texts 
 
 constexpr int kDeepestNesting = 16;  // the format nests 5 levels
 constexpr std::size_t kMostResultLines = 100000;
+// The most names a fit takes at once: the Experimental dialog's 26 beside a written mechanism's,
+// two a species and up to three a step.
+constexpr std::size_t kMostFitParameters = 26 + 2 * kMaxSchemeSpecies + 3 * kMaxSchemeSteps;
 
 // ---- Errors: thrown inside this file only, and returned as a refusal.
 
@@ -159,6 +162,26 @@ NumericField<S> field(const char* name, M S::*m, long lo, long hi) {
             [m, lo, hi](S& s, const In& v, const std::string& w) { read(v, w, s.*m, lo, hi); }};
 }
 
+// The technique codes methodCode holds: 0 before the first reading, else one technique's.
+constexpr std::array<Int16, 7> kMethodCodes = {0,          kMethodNPV, kMethodPDNPV, kMethodDPV,
+                                               kMethodLSV, kMethodCA,  kMethodSWV};
+
+template <typename S>
+NumericField<S> techniqueField(Int16 S::*m) {
+    return {"methodCode", [m](const S& s, const std::string&) { return Out(s.*m); },
+            [m](S& s, const In& v, const std::string& w) {
+                for (const Int16 code : kMethodCodes)
+                    if (v.is_number_integer() && v.get<long long>() == code) {
+                        s.*m = code;
+                        return;
+                    }
+                std::string codes;
+                for (const Int16 code : kMethodCodes)
+                    codes += (codes.empty() ? "" : ", ") + std::to_string(code);
+                malformed(w, "must be one of the technique codes " + codes);
+            }};
+}
+
 constexpr long kInt16Min = std::numeric_limits<Int16>::min();
 constexpr long kInt16Max = std::numeric_limits<Int16>::max();
 
@@ -188,7 +211,7 @@ const std::vector<NumericField<RunParameters>>& parameterFields() {
         field("kb", &P::kb),
         field("conc", &P::conc),
         field("diffCoef", &P::diffCoef),
-        field("methodCode", &P::methodCode, 0, kMethodLSV),
+        techniqueField(&P::methodCode),
         field("mechanismIndex", &P::mechanismIndex, 0, 12),
         field("speciesCount", &P::speciesCount, 0, kMaxSpecies),
         field("electronTransferCount", &P::electronTransferCount, 0, 3),
@@ -207,7 +230,7 @@ const std::vector<NumericField<RunParameters>>& parameterFields() {
 const std::vector<NumericField<CurveSettings>>& curveSettingFields() {
     using C = CurveSettings;
     static const std::vector<NumericField<C>> fields = {
-        field("methodCode", &C::methodCode, 0, kMethodLSV),
+        techniqueField(&C::methodCode),
         field("scanCycles", &C::scanCycles),
         field("sweepPointCount", &C::sweepPointCount, 0, kMaxPoints),
         field("Estart", &C::Estart),
@@ -485,7 +508,8 @@ FitRecord readFit(const In& v, int curveCount) {
               {"parameters", "correlations", "rms", "r2", "points", "iterations", "converged", "limit",
                "window", "curves", "fittedCurves"});
     FitRecord f;
-    const In& params = list(member(v, path, "parameters"), "fit.parameters", 64, "parameters");
+    const In& params =
+        list(member(v, path, "parameters"), "fit.parameters", kMostFitParameters, "parameters");
     for (std::size_t n = 0; n < params.size(); ++n) {
         const std::string w = at("fit.parameters", n);
         const In& q = object(params[n], w);
@@ -504,7 +528,8 @@ FitRecord readFit(const In& v, int curveCount) {
         p.notDetermined = boolean(member(q, w, "notDetermined"), at(w, "notDetermined"));
         f.parameters.push_back(std::move(p));
     }
-    const In& corr = list(member(v, path, "correlations"), "fit.correlations", 64 * 63 / 2, "correlations");
+    const In& corr = list(member(v, path, "correlations"), "fit.correlations",
+                          kMostFitParameters * (kMostFitParameters - 1) / 2, "correlations");
     for (std::size_t n = 0; n < corr.size(); ++n) {
         const std::string w = at("fit.correlations", n);
         const In& c = object(corr[n], w);
@@ -676,7 +701,10 @@ void readSession(const In& root, SessionContents& c) {
     if (const In& fit = member(root, "", "fit"); !fit.is_null()) s.lastFit = readFit(fit, s.curveCount);
 
     const In& lines = list(member(root, "", "result"), "result", kMostResultLines, "lines");
-    for (std::size_t n = 0; n < lines.size(); ++n) c.resultLines.push_back(text(lines[n], at("result", n)));
+    // As the Result window shows them: a line the program printed holds no control byte, and one
+    // edited into the file cannot reach a terminal raw.
+    for (std::size_t n = 0; n < lines.size(); ++n)
+        c.resultLines.push_back(shownText(text(lines[n], at("result", n))));
 }
 
 }  // namespace

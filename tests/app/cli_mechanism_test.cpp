@@ -68,6 +68,65 @@ TEST(CliMechanism, MechanismFileGivesTheSameCurve) {
     EXPECT_NE(bad.err.find("Line 2: kf.1: Step 1 (A + e = B) is an electron transfer"), std::string::npos) << bad.err;
 }
 
+// Whether any byte that a terminal takes as a control (other than the line feeds that end the
+// lines) stands in the text.
+bool holdsControlBytes(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && c != '\n') || u == 0x7F;
+    });
+}
+
+// A step, a name, a value or a path with an escape sequence in it is shown with its control
+// bytes as \xNN, wherever it comes from.
+TEST(CliMechanism, ControlBytesInAMechanismReachNoTerminal) {
+    TempDir dir;
+    const std::string title = "\x1B]0;owned\x07";
+    const std::string stepFile = dir.file("step.txt");
+    testing::writeFile(stepFile, "step A + e = B\x1B[2J\n");
+    const std::string nameFile = dir.file("name.txt");
+    testing::writeFile(nameFile, "step A + e = B\nkf\x1B[2J.1 = 3\n");
+    const std::string valueFile = dir.file("value.txt");
+    testing::writeFile(valueFile, "step A + e = B\nE0.1 = \x1B[2J\n");
+    const std::string badPath = dir.file("evil" + title + ".txt");
+    testing::writeFile(badPath, "E0.1 = 0\n");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"a written step",
+         {"mechanism-text=A + e = B" + title, "simulate"},
+         "Step 1 (A + e = B\\x1B]0): \"B\\x1B]0\" is not a species"},
+        {"a count",
+         {"mechanism-text=0\x1B[2J + e = B", "simulate"},
+         "the count of \"0\\x1B[2J\" must be at least 1"},
+        {"a step in a file",
+         {"mechanism-file=" + stepFile, "simulate"},
+         ": Line 1: Step 1 (A + e = B\\x1B[2J): \"B\\x1B[2J\" is not a species"},
+        {"a name in a file",
+         {"mechanism-file=" + nameFile, "simulate"},
+         ": Line 2: kf\\x1B[2J.1: not a parameter of a written mechanism"},
+        {"a value in a file",
+         {"mechanism-file=" + valueFile, "simulate"},
+         ": Line 2: E0.1: \"\\x1B[2J\" is not a number."},
+        {"a typed value",
+         {"mechanism-text=A + e = B", "E0.1=\x1B[2J", "simulate"},
+         "E0.1: \"\\x1B[2J\" is not a number."},
+        {"the path of a file",
+         {"mechanism-file=" + badPath, "simulate"},
+         "Open Mechanism: \"" + dir.file("evil\\x1B]0;owned\\x07.txt") + "\": Line 1: the file has no step"},
+    };
+    for (const auto& c : cases) {
+        const Call call = run(c.args);
+        EXPECT_NE(call.status, kCliDone) << c.name;
+        EXPECT_FALSE(holdsControlBytes(call.err)) << c.name << ": " << call.err;
+        for (const std::string& line : call.out)
+            EXPECT_FALSE(holdsControlBytes(line)) << c.name << ": " << line;
+        EXPECT_NE(call.err.find(c.says), std::string::npos) << c.name << ": " << call.err;
+    }
+}
+
 TEST(CliMechanism, BuiltinMechanismAfterAWrittenOneIsTheBuiltin) {
     const Call builtin = run({"mechanism=1", "simulate", "find-peak"});
     const Call after = run({"mechanism-text=A + e = B; B -> C", "kf.2=100", "mechanism=1", "simulate", "find-peak"});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "state/printed_line.h"
 #include "support/curve_store.h"
 #include "support/fakes.h"
+#include "support/maker_exports.h"
 #include "support/near.h"
 #include "support/potentiostat_export.h"
 
@@ -189,6 +191,24 @@ TEST(DataFiles, ImportReadsAnySeparators) {
     }
 }
 
+// A Gamry file with field `field` of line `line` (counting the row's leading tab as field 0) made `value`.
+std::string gamryWith(int line, std::size_t field, const std::string& value) {
+    const std::string text = testing::gamryDta({{"CURVE", 1, 11}});
+    std::size_t from = 0;
+    for (int n = 1; n < line; ++n) from = text.find("\r\n", from) + 2;
+    const std::size_t to = text.find("\r\n", from);
+    std::vector<std::string> fields;
+    for (std::size_t at = from; at <= to;) {
+        const std::size_t tab = std::min(text.find('\t', at), to);
+        fields.push_back(text.substr(at, tab - at));
+        at = tab + 1;
+    }
+    fields.at(field) = value;
+    std::string row = fields[0];
+    for (std::size_t k = 1; k < fields.size(); ++k) row += "\t" + fields[k];
+    return text.substr(0, from) + row + text.substr(to);
+}
+
 TEST(DataFiles, AFailedImportChangesNothing) {
     TempDir dir;
     struct Case {
@@ -213,6 +233,19 @@ TEST(DataFiles, AFailedImportChangesNothing) {
         {"a not-a-number under a header", "nan.txt",
          "Time (s)\tPotential (V)\tCurrent (A)\r\n0\t0.1\t1e-6\r\n1\tNaN\t2e-6\r\n2\t0.3\t3e-6\r\n",
          "holds \"NaN\" in field 2 of line 3, which is not a number like the fields above it."},
+        // A Gamry table refuses a value that is no number as the other formats do, naming the
+        // line, where it once passed over the row (nan, inf, text) or gave the reason of the
+        // two-column reading, which stumbles on the header's first word.
+        {"Gamry: a current that is nan", "nan.DTA", gamryWith(25, 4, "nan"),
+         "holds \"nan\" in field 4 of line 25, which is not a number."},
+        {"Gamry: a current that is -inf", "inf.DTA", gamryWith(25, 4, "-inf"),
+         "holds \"-inf\" in field 4 of line 25, which is not a number."},
+        {"Gamry: a current that is a word", "word.DTA", gamryWith(26, 4, "overload"),
+         "holds \"overload\" in field 4 of line 26, which is not a number."},
+        {"Gamry: a number beyond the range of a double", "huge.DTA", gamryWith(25, 3, "1e400"),
+         "holds \"1e400\" in field 3 of line 25, which is not a number."},
+        {"Gamry: a NUL byte", "nul.DTA", gamryWith(27, 10, std::string("25\0", 3)),
+         "is not a text file: line 27 holds control bytes."},
         {"UTF-16 that ends in half a character", "half.txt",
          std::string("\xFF\xFE"
                      "0\0.\0"

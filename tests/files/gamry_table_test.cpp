@@ -124,6 +124,34 @@ TEST(GamryTable, ScanRateInTheUnitItsDescriptionNames) {
     EXPECT_TRUE(Near(*table.scanRate, 250.0, 1e-12));
 }
 
+// Lines that end in a carriage return alone, as older Mac programs write them, are lines.
+TEST(GamryTable, LinesEndingInACarriageReturnAloneAreLines) {
+    const std::string crlf = gamryDta({{"CURVE1", 1, 11}, {"CURVE2", 2, 11}});
+    std::string cr;
+    for (char c : crlf)
+        if (c != '\n') cr += c;
+    TextTable a, b;
+    ASSERT_FALSE(readTextTable(crlf, "cv.DTA", a));
+    const Verdict v = readTextTable(cr, "cv.DTA", b);
+    ASSERT_FALSE(v) << v->message;
+    EXPECT_EQ(b.columnNames, a.columnNames);
+    EXPECT_EQ(b.rows, a.rows);
+    EXPECT_EQ(b.rowLines, a.rowLines);
+    EXPECT_EQ(b.scanRate, a.scanRate);
+    // A refusal names the line as the file's lines count.
+    std::string garbled = cr;
+    garbled.replace(garbled.find("\t3.00000E-01\t"), 13, "\t3.0x000E-01\t");
+    const Verdict refused = readTextTable(garbled, "cv.DTA", b);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message,
+              "Import Data: \"cv.DTA\" holds \"3.0x000E-01\" in field 3 of line 25, which is not a number.");
+    std::string nul = cr;
+    nul.replace(nul.find("\t3.00000E-01\t"), 13, std::string("\t3.00000E-01\0\t", 14));
+    const Verdict control = readTextTable(nul, "cv.DTA", b);
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->message, "Import Data: \"cv.DTA\" is not a text file: line 25 holds control bytes.");
+}
+
 TEST(GamryTable, Refusals) {
     struct Case {
         const char* name;

@@ -222,7 +222,18 @@ TEST(MechanismFile, RefusesMalformedLinesWithTheLineAndReason) {
         {"step A + e = B\nD.A 3\n", "Line 2: neither a step (\"step A + e = B\") nor a setting (\"NAME = VALUE\")."},
         {"step A + e = B\nC.A = 1e-3\nstep B -> C\n", "Line 3: the steps come before the parameters."},
         {"step A + e = B\nequilibrate = maybe\n", "Line 2: equilibrate is on or off."},
-        {"# nothing\n", "Line 2: the file has no step (\"step A + e = B\")."},
+        // The line feed that ends the last line starts no line of its own.
+        {"# nothing\n", "Line 1: the file has no step (\"step A + e = B\")."},
+        {"# nothing", "Line 1: the file has no step (\"step A + e = B\")."},
+        {"", "Line 1: the file has no step (\"step A + e = B\")."},
+        {"step A + e = B\n\nD.A = -1\n\n", "Line 3: D.A: must be greater than 0; every species diffuses."},
+        // A step that reads alone but not beside the others: its line, and no second prefix.
+        {"# two\nstep A + e = B\n\nstep B + e = A\n",
+         "Line 4: Step 2 (B + e = A): an electron transfer between B and A is already Step 1 (A + e = B)."},
+        {"step A1 -> A2\nstep A2 -> A3\nstep A3 -> A4\nstep A4 -> A5\nstep A5 -> A6\nstep A6 -> A7\n"
+         "step A7 -> A8\nstep A8 -> A9\nstep A9 -> A10\nstep A10 -> A11\nstep A11 -> A12\nstep A12 -> A13\n"
+         "step A13 -> A14\nstep A14 -> A15\nstep A15 -> A16\nstep A16 -> A17\nstep A17 -> A18\n",
+         "Line 17: Step 17 (A17 -> A18): the engine takes at most 16 steps."},
     };
     for (const auto& c : cases) {
         ReactionScheme scheme;
@@ -232,6 +243,23 @@ TEST(MechanismFile, RefusesMalformedLinesWithTheLineAndReason) {
         EXPECT_EQ(refusal->message, c.message);
         EXPECT_EQ(mechanismText(scheme), "X + e = Y");
     }
+}
+
+// A byte-order mark, as editors on Windows write before UTF-8 text, is no part of the first line.
+TEST(MechanismFile, ReadsAFileThatBeginsWithAByteOrderMark) {
+    for (const char* content :
+         {"\xEF\xBB\xBFstep A + e = B\nE0.1 = 0.2\n", "\xEF\xBB\xBF# mine\nstep A + e = B\nE0.1 = 0.2"}) {
+        ReactionScheme scheme;
+        const Verdict v = readMechanismFile(content, scheme);
+        ASSERT_FALSE(v) << v->message;
+        EXPECT_EQ(mechanismText(scheme), "A + e = B");
+        EXPECT_EQ(*schemeParameter(scheme, "E0.1"), 0.2);
+    }
+    // Only at the start: elsewhere it is text like any other.
+    ReactionScheme scheme;
+    const Verdict v = readMechanismFile("step A + e = B\n\xEF\xBB\xBFE0.1 = 0.2\n", scheme);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->message.rfind("Line 2: ", 0), 0u) << v->message;
 }
 
 TEST(BuiltinMechanismText, EachBuiltinIsItsText) {

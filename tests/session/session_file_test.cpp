@@ -270,10 +270,16 @@ TEST(SessionFile, MalformedFilesAreRefusedByPathAndChangeNothing) {
          "parameters.E0 must hold 5 values"},
         {"out of range", edited([](Json& j) { j["parameters"]["geometry"] = 5; }),
          "parameters.geometry must be a whole number from 0 to 4"},
+        {"no technique's code", edited([](Json& j) { j["parameters"]["methodCode"] = 11; }),
+         "parameters.methodCode must be one of the technique codes 0, 2, 4, 6, 10, 12, 14"},
+        {"a curve's code as text", edited([](Json& j) { j["curves"][0]["settings"]["methodCode"] = "12"; }),
+         "curves[0].settings.methodCode must be one of the technique codes"},
         {"sigma as text", edited([](Json& j) { j["fit"]["parameters"][0]["sigma"] = "small"; }),
          "fit.parameters[0].sigma must be a number"},
         {"result not texts", edited([](Json& j) { j["result"][0] = 3; }), "result[0] must be a text"},
-        {"times not one per point", edited([](Json& j) { j["curves"][2]["times"] = Json::array({0.0, 0.1}); }),
+        {"times not one per point", edited([](Json& j) {
+             j["curves"][2]["times"] = Json::array({0.0, 0.1});
+         }),
          "curves[2].times must hold one time for each of the"},
         {"deeply nested", std::string(100000, '[') + std::string(100000, ']'), "nest more than 16 deep"},
     };
@@ -368,6 +374,20 @@ TEST(SessionFile, TheDiskElectrodeTravelsWithTheSession) {
     ASSERT_TRUE(simulate(again.desk));
     ASSERT_EQ(again.state.pointCount, d.state.pointCount);
     for (int i = 1; i <= d.state.pointCount; ++i) EXPECT_TRUE(sameBits(again.state.Y(i, 1), d.state.Y(i, 1))) << i;
+}
+
+// A written mechanism of many steps gives a fit more parameters than the dialogs have: a last
+// fit of all of them (16 species and 16 steps: 80) reads back.
+TEST(SessionFile, TheLastFitOfEveryParameterOfTheLargestWrittenMechanismReadsBack) {
+    SessionContents c;
+    const Verdict v = readInto(edited([](Json& j) {
+                                   Json& p = j["fit"]["parameters"];
+                                   while (p.size() < 2 * kMaxSchemeSpecies + 3 * kMaxSchemeSteps)
+                                       p.push_back(p[0]);
+                               }),
+                               c);
+    ASSERT_FALSE(v) << v->message;
+    EXPECT_EQ(c.state->lastFit->parameters.size(), 80u);
 }
 
 TEST(SessionFile, AFieldLeftOutKeepsItsDefault) {
