@@ -614,6 +614,28 @@ Verdict checkDerivedConstants(const FitRequest& request, const std::vector<Prepa
     return std::nullopt;
 }
 
+// The residuals' unit: the largest measured current among the points that count, so that the
+// solver's tolerances mean the same for nanoamperes and milliamperes.
+double residualScale(const std::vector<TargetPlan>& plans) {
+    double scale = 0.0;
+    for (const auto& plan : plans)
+        for (std::size_t j : plan.points) scale = std::max(scale, std::fabs(plan.target->currents[j]));
+    return scale;
+}
+
+// The refusal of a fit whose sum of squares at x is not a finite number, naming the parameters
+// and their values there ("starting values" or "fitted values").
+std::string unmeasurableCost(const std::vector<Prepared>& params, const std::vector<double>& x,
+                             const std::string& which) {
+    std::string values;
+    for (std::size_t i = 0; i < params.size(); ++i)
+        values += (values.empty() ? "" : ", ") + params[i].kind.name + " = " +
+                  formatBrief(toValue(params[i], x[i]));
+    return "Fit: at the " + which + " (" + values +
+           ") the simulated currents lie so far from the measured ones that the sum of the squared "
+           "differences is not a finite number;";
+}
+
 // Validates the request and turns it into plans, the parameters with their bounds, or a refusal.
 Verdict prepare(const FitRequest& request, std::vector<Prepared>& params, std::vector<TargetPlan>& plans) {
     if (request.targets.empty())
@@ -744,10 +766,13 @@ Verdict prepare(const FitRequest& request, std::vector<Prepared>& params, std::v
         return refuse("Fit: " + std::to_string(total) + " points cannot fix " +
                       std::to_string(params.size()) + " parameters; fit fewer parameters or more points.");
 
-    // The starting point must run: a failure there is the user's to mend, not a failed trial.
+    // The starting point must run, and its cost be a number: a failure there is the user's to
+    // mend, not a failed trial.
     std::vector<double> x;
     for (const auto& p : params) x.push_back(toInternal(p, p.start));
     const auto work = std::make_unique<AppState>();  // on the heap: it holds the curve store
+    const double scale = residualScale(plans);
+    double squares = 0.0;
     std::vector<double> out;
     for (const auto& plan : plans) {
         std::optional<FitTarget> copy;
@@ -755,7 +780,16 @@ Verdict prepare(const FitRequest& request, std::vector<Prepared>& params, std::v
                 simulateAt(trialTarget(*plan.target, params, x.data(), copy), plan.sweep,
                            withValues(plan.target->experimental, params, x.data()), plan.points, *work, out))
             return refuse("Fit, " + plan.target->name + " at the starting values: " + refusal->message);
+        for (std::size_t i = 0; i < plan.points.size(); ++i) {
+            const double r = (out[i] - plan.target->currents[plan.points[i]]) / scale;
+            squares += r * r;
+        }
     }
+    // In amperes too, as the root mean square of the residuals. The solver takes only steps that
+    // lower the cost, so a fit that starts finite ends finite.
+    if (!std::isfinite(scale * std::sqrt(squares / static_cast<double>(total))))
+        return refuse(unmeasurableCost(params, x, "starting values") +
+                      " choose starting values nearer the curves.");
     return std::nullopt;
 }
 
@@ -1014,16 +1048,11 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
     std::vector<TargetPlan> plans;
     if (auto refusal = prepare(request, params, plans)) return *refusal;
 
-    // Residuals in units of the largest measured current, so that the solver's tolerances
-    // mean the same for nanoamperes and milliamperes.
-    double scale = 0.0;
+    // Residuals in units of the largest measured current.
+    const double scale = residualScale(plans);
     double sum = 0.0;  // of the currents in units of `scale`
     std::size_t m = 0;
-    for (const auto& plan : plans)
-        for (std::size_t j : plan.points) {
-            scale = std::max(scale, std::fabs(plan.target->currents[j]));
-            ++m;
-        }
+    for (const auto& plan : plans) m += plan.points.size();
     for (const auto& plan : plans)
         for (std::size_t j : plan.points) sum += plan.target->currents[j] / scale;
     const auto P = static_cast<int>(params.size());
@@ -1105,6 +1134,9 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
 
     double ssr = 0.0;
     for (double r : residuals) ssr += r * r;
+    // Kept from a start whose cost is finite (above), and checked all the same.
+    if (!std::isfinite(scale * std::sqrt(ssr / static_cast<double>(m))))
+        return refusalOf(unmeasurableCost(params, x, "fitted values") + " nothing of the fit is kept.");
     const double dof = static_cast<double>(m) - P;
     const double variance = ssr / dof;  // residual variance, in scaled units
 

@@ -618,6 +618,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "fit window"},
         RefusalCase{"StartDoesNotRun", [](FitRequest& r) { r.targets[0].experimental.txttemp = "-300"; },
                     "starting values"},
+        // Currents some 1e300 times the measured ones: their squared differences overflow.
+        RefusalCase{"StartCostNotFinite",
+                    [](FitRequest& r) {
+                        r.parameters.push_back({"ARE", 1e300, {}, {}});
+                    },
+                    "at the starting values (Eze1 = 0, ARE = 1e+300) the simulated currents lie so far"},
         RefusalCase{"NotASweep",
                     [](FitRequest& r) {
                         std::fill(r.targets[0].potentials.begin(), r.targets[0].potentials.end(), 0.1);
