@@ -485,6 +485,21 @@ int trialThreads(int asked) {
     return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
+// The residuals of one target at x: simulated minus measured, in units of `scale`. False where the
+// simulation refuses x.
+bool targetResiduals(const TargetPlan& plan, const std::vector<Prepared>& params, double scale,
+                     const double* x, AppState& work, std::vector<double>& r) {
+    const ExperimentalSettings settings = withValues(plan.target->experimental, params, x);
+    std::optional<FitTarget> copy;
+    const FitTarget& target = trialTarget(*plan.target, params, x, copy);
+    std::vector<double> simulated;
+    if (simulateAt(target, plan.sweep, settings, plan.points, work, simulated)) return false;
+    r.resize(plan.points.size());
+    for (std::size_t i = 0; i < plan.points.size(); ++i)
+        r[i] = (simulated[i] - plan.target->currents[plan.points[i]]) / scale;
+    return true;
+}
+
 // The residuals of one target, simulated minus measured in units of `scale`, and their Jacobian
 // by central differences with the steps of Ceres's own numeric differentiation: 2P trial runs
 // for P parameters, run side by side on the pool. The solver asks for the Jacobian at the very
@@ -545,15 +560,7 @@ public:
 
 private:
     bool residualsAt(const double* x, AppState& work, std::vector<double>& r) const {
-        const ExperimentalSettings settings = withValues(plan_.target->experimental, params_, x);
-        std::optional<FitTarget> copy;
-        const FitTarget& target = trialTarget(*plan_.target, params_, x, copy);
-        std::vector<double> simulated;
-        if (simulateAt(target, plan_.sweep, settings, plan_.points, work, simulated)) return false;
-        r.resize(plan_.points.size());
-        for (std::size_t i = 0; i < plan_.points.size(); ++i)
-            r[i] = (simulated[i] - plan_.target->currents[plan_.points[i]]) / scale_;
-        return true;
+        return targetResiduals(plan_, params_, scale_, x, work, r);
     }
 
     const TargetPlan& plan_;
@@ -577,6 +584,58 @@ public:
 private:
     const FitCallbacks& callbacks_;
 };
+
+// The 95 % point of chi-square with one degree of freedom.
+constexpr double kChiSquare95 = 3.841;
+
+// The standard errors from the curvature at the optimum describe the cost near it alone. Where
+// the cost levels off, as it does in a rate constant beyond the rates the scan can probe, they
+// may be small while values far off fit the curves as well. So each parameter is moved alone to
+// each of its bounds that lies farther than the width beyond which an error counts as not
+// determined (a decade, or half its range, as the curvature's errors are judged), the others
+// held, and the rise of the sum of squares there is read in units of the residual variance: a
+// change of chi-square. A rise of at most 3.84, the 95 % point of chi-square with one degree of
+// freedom, leaves that bound inside the 95 % confidence interval (with the others fitted anew
+// the cost would rise less still): the interval runs out to the end of the range, and the
+// curves fix at most one side of the parameter. Such a parameter is not determined. A bound
+// the simulation refuses says nothing. False where the fit was cancelled meanwhile.
+bool markLevelCosts(const std::vector<TargetPlan>& plans, const std::vector<Prepared>& params, double scale,
+                    const std::vector<double>& x, double ssr, double variance, TrialPool& pool,
+                    const std::function<bool()>& cancelled, std::vector<bool>& undetermined) {
+    struct Probe {
+        std::size_t parameter;
+        std::vector<double> at;
+    };
+    std::vector<Probe> probes;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (undetermined[i]) continue;
+        const Prepared& p = params[i];
+        const double lo = toInternal(p, p.lower);
+        const double hi = toInternal(p, p.upper);
+        const double width = p.kind.logarithmic ? 1.0 : 0.5 * hi - 0.5 * lo;
+        for (const double bound : {lo, hi}) {
+            if (std::fabs(bound - x[i]) <= width) continue;
+            Probe probe{i, x};
+            probe.at[i] = bound;
+            probes.push_back(std::move(probe));
+        }
+    }
+    std::vector<double> rise(probes.size(), std::numeric_limits<double>::quiet_NaN());
+    pool.run(probes.size(), [&](std::size_t k, AppState& work) {
+        if (cancelled && cancelled()) return;
+        double squares = 0.0;
+        std::vector<double> r;
+        for (const auto& plan : plans) {
+            if (!targetResiduals(plan, params, scale, probes[k].at.data(), work, r)) return;
+            for (double v : r) squares += v * v;
+        }
+        rise[k] = squares - ssr;
+    });
+    if (cancelled && cancelled()) return false;
+    for (std::size_t k = 0; k < probes.size(); ++k)
+        if (rise[k] <= kChiSquare95 * variance) undetermined[probes[k].parameter] = true;
+    return true;
+}
 
 // Around a closed cycle of reversible steps one constant follows from the others, and the
 // engine derives it on every run: a fitted constant of the other steps carries it along. The
@@ -1177,6 +1236,12 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
                 const int j = kept[static_cast<std::size_t>(b)];
                 cov(i, j) = variance * inverse(a, b) / (norms(i) * norms(j));
             }
+    }
+
+    if (haveJacobian &&
+        !markLevelCosts(plans, params, scale, x, ssr, variance, pool, callbacks.cancelled, undetermined)) {
+        outcome.cancelled = true;
+        return outcome;
     }
 
     outcome.dialog = withValues(request.dialog, params, x.data());
