@@ -4,6 +4,7 @@ import os
 import signal
 import threading
 import time
+import warnings
 
 import numpy as np
 import pytest
@@ -96,13 +97,21 @@ BAD_ARRAYS = {
     "two-dimensional": (GOOD.reshape(5, 10), GOOD.reshape(5, 10), ondrel.Refused, "one-dimensional"),
     "texts": (["a"] * 50, GOOD, TypeError, "array of numbers"),
     "list in a list": ([[1, 2], [3]], GOOD, TypeError, "array of numbers"),
+    # The cast to real numbers would drop the imaginary parts with only numpy's warning.
+    "complex current": (GOOD, GOOD + 1e-6j, TypeError, "current: an array of real numbers"),
+    "complex, nothing imaginary": (GOOD.astype(complex), GOOD, TypeError, "potential: an array of real numbers"),
+    "complex in a list": (GOOD, [complex(x) for x in GOOD], TypeError, "current: an array of real numbers"),
+    "complex among objects": (np.array(list(GOOD[:-1]) + [1j], dtype=object), GOOD, TypeError,
+                              "potential: an array of real numbers"),
 }
 
 
 @pytest.mark.parametrize("e,i,error,fragment", BAD_ARRAYS.values(), ids=BAD_ARRAYS.keys())
 def test_bad_arrays_raise(e, i, error, fragment):
-    with pytest.raises(error) as caught:
-        ondrel.fit(potential=e, current=i, parameters=["Eze1"])
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # refused, not cast with a warning
+        with pytest.raises(error) as caught:
+            ondrel.fit(potential=e, current=i, parameters=["Eze1"])
     assert fragment in str(caught.value)
 
 

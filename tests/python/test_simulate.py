@@ -1,5 +1,6 @@
 # ondrel.simulate, simulate_many and read_export against ondrel-sim, and the inputs they refuse.
 import math
+import os
 
 import numpy as np
 import pytest
@@ -231,6 +232,15 @@ def test_read_export_refusals(tmp_path):
         ondrel.read_export(42)
     with pytest.raises(ondrel.Refused, match="not one of the choices"):
         ondrel.read_export(tmp_path / "x.txt", current="upside-down")
+
+
+def test_read_export_refuses_a_nul_byte_in_the_path(ondrel_sim, tmp_path):
+    # The file up to the NUL byte exists: the path must not be cut short there and read.
+    assert ondrel_sim("simulate", "export=chi.txt", cwd=tmp_path).returncode == 0
+    for path in (str(tmp_path / "chi.txt") + "\x00x", os.fsencode(tmp_path / "chi.txt") + b"\x00x"):
+        with pytest.raises(ondrel.Refused) as caught:
+            ondrel.read_export(path)
+        assert str(caught.value).startswith("path: ") and "NUL" in str(caught.value)
 
 
 def test_help_shows_the_docstrings():

@@ -182,6 +182,8 @@ def read_export(path, columns=None, cycle=None, current=None, time=False):
     path = os.fsdecode(os.fspath(path))
     if not path:
         raise Refused("path: a file name is needed")
+    if "\0" in path:
+        raise Refused(f"path: {path!r} holds a NUL byte, which no file name can hold")
     run = _ondrel.run(_arguments(keywords) + [f"import={path}"])
     if run["status"] != 0:
         raise _refusal(run)
@@ -227,7 +229,15 @@ def _measured(where, potential, current, time=None):
         named.append(("time", time))
     for label, values in named:
         try:
-            a = np.asarray(values, dtype=np.float64)
+            raw = np.asarray(values)
+        except (TypeError, ValueError) as e:
+            raise TypeError(f"{where}{label}: an array of numbers is needed ({e})") from None
+        # A cast to real numbers would drop the imaginary parts with no more than a warning.
+        if np.iscomplexobj(raw) or (raw.dtype == object and any(
+                isinstance(v, numbers.Complex) and not isinstance(v, numbers.Real) for v in raw.flat)):
+            raise TypeError(f"{where}{label}: an array of real numbers is needed, not of complex ones")
+        try:
+            a = raw.astype(np.float64)
         except (TypeError, ValueError) as e:
             raise TypeError(f"{where}{label}: an array of numbers is needed ({e})") from None
         if a.ndim != 1:
