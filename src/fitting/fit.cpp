@@ -1122,7 +1122,8 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
     ceres::Problem::Options problemOptions;
     problemOptions.cost_function_ownership = ceres::TAKE_OWNERSHIP;
     ceres::Problem problem(problemOptions);
-    TrialPool pool(trialThreads(request.threads));
+    // More threads than the trials of one Jacobian would have nothing to do.
+    TrialPool pool(std::min(trialThreads(request.threads), 2 * P + 1));
     for (const auto& plan : plans)
         problem.AddResidualBlock(new TargetCost(plan, params, scale, callbacks.cancelled, pool), nullptr,
                                  x.data());
