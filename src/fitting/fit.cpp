@@ -485,6 +485,21 @@ int trialThreads(int asked) {
     return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
+// The residuals of one target at x: simulated minus measured, in units of `scale`. False where the
+// simulation refuses x.
+bool targetResiduals(const TargetPlan& plan, const std::vector<Prepared>& params, double scale,
+                     const double* x, AppState& work, std::vector<double>& r) {
+    const ExperimentalSettings settings = withValues(plan.target->experimental, params, x);
+    std::optional<FitTarget> copy;
+    const FitTarget& target = trialTarget(*plan.target, params, x, copy);
+    std::vector<double> simulated;
+    if (simulateAt(target, plan.sweep, settings, plan.points, work, simulated)) return false;
+    r.resize(plan.points.size());
+    for (std::size_t i = 0; i < plan.points.size(); ++i)
+        r[i] = (simulated[i] - plan.target->currents[plan.points[i]]) / scale;
+    return true;
+}
+
 // The residuals of one target, simulated minus measured in units of `scale`, and their Jacobian
 // by central differences with the steps of Ceres's own numeric differentiation: 2P trial runs
 // for P parameters, run side by side on the pool. The solver asks for the Jacobian at the very
@@ -545,15 +560,7 @@ public:
 
 private:
     bool residualsAt(const double* x, AppState& work, std::vector<double>& r) const {
-        const ExperimentalSettings settings = withValues(plan_.target->experimental, params_, x);
-        std::optional<FitTarget> copy;
-        const FitTarget& target = trialTarget(*plan_.target, params_, x, copy);
-        std::vector<double> simulated;
-        if (simulateAt(target, plan_.sweep, settings, plan_.points, work, simulated)) return false;
-        r.resize(plan_.points.size());
-        for (std::size_t i = 0; i < plan_.points.size(); ++i)
-            r[i] = (simulated[i] - plan_.target->currents[plan_.points[i]]) / scale_;
-        return true;
+        return targetResiduals(plan_, params_, scale_, x, work, r);
     }
 
     const TargetPlan& plan_;
@@ -577,6 +584,58 @@ public:
 private:
     const FitCallbacks& callbacks_;
 };
+
+// The 95 % point of chi-square with one degree of freedom.
+constexpr double kChiSquare95 = 3.841;
+
+// The standard errors from the curvature at the optimum describe the cost near it alone. Where
+// the cost levels off, as it does in a rate constant beyond the rates the scan can probe, they
+// may be small while values far off fit the curves as well. So each parameter is moved alone to
+// each of its bounds that lies farther than the width beyond which an error counts as not
+// determined (a decade, or half its range, as the curvature's errors are judged), the others
+// held, and the rise of the sum of squares there is read in units of the residual variance: a
+// change of chi-square. A rise of at most 3.84, the 95 % point of chi-square with one degree of
+// freedom, leaves that bound inside the 95 % confidence interval (with the others fitted anew
+// the cost would rise less still): the interval runs out to the end of the range, and the
+// curves fix at most one side of the parameter. Such a parameter is not determined. A bound
+// the simulation refuses says nothing. False where the fit was cancelled meanwhile.
+bool markLevelCosts(const std::vector<TargetPlan>& plans, const std::vector<Prepared>& params, double scale,
+                    const std::vector<double>& x, double ssr, double variance, TrialPool& pool,
+                    const std::function<bool()>& cancelled, std::vector<bool>& undetermined) {
+    struct Probe {
+        std::size_t parameter;
+        std::vector<double> at;
+    };
+    std::vector<Probe> probes;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (undetermined[i]) continue;
+        const Prepared& p = params[i];
+        const double lo = toInternal(p, p.lower);
+        const double hi = toInternal(p, p.upper);
+        const double width = p.kind.logarithmic ? 1.0 : 0.5 * hi - 0.5 * lo;
+        for (const double bound : {lo, hi}) {
+            if (std::fabs(bound - x[i]) <= width) continue;
+            Probe probe{i, x};
+            probe.at[i] = bound;
+            probes.push_back(std::move(probe));
+        }
+    }
+    std::vector<double> rise(probes.size(), std::numeric_limits<double>::quiet_NaN());
+    pool.run(probes.size(), [&](std::size_t k, AppState& work) {
+        if (cancelled && cancelled()) return;
+        double squares = 0.0;
+        std::vector<double> r;
+        for (const auto& plan : plans) {
+            if (!targetResiduals(plan, params, scale, probes[k].at.data(), work, r)) return;
+            for (double v : r) squares += v * v;
+        }
+        rise[k] = squares - ssr;
+    });
+    if (cancelled && cancelled()) return false;
+    for (std::size_t k = 0; k < probes.size(); ++k)
+        if (rise[k] <= kChiSquare95 * variance) undetermined[probes[k].parameter] = true;
+    return true;
+}
 
 // Around a closed cycle of reversible steps one constant follows from the others, and the
 // engine derives it on every run: a fitted constant of the other steps carries it along. The
@@ -612,6 +671,28 @@ Verdict checkDerivedConstants(const FitRequest& request, const std::vector<Prepa
         }
     }
     return std::nullopt;
+}
+
+// The residuals' unit: the largest measured current among the points that count, so that the
+// solver's tolerances mean the same for nanoamperes and milliamperes.
+double residualScale(const std::vector<TargetPlan>& plans) {
+    double scale = 0.0;
+    for (const auto& plan : plans)
+        for (std::size_t j : plan.points) scale = std::max(scale, std::fabs(plan.target->currents[j]));
+    return scale;
+}
+
+// The refusal of a fit whose sum of squares at x is not a finite number, naming the parameters
+// and their values there ("starting values" or "fitted values").
+std::string unmeasurableCost(const std::vector<Prepared>& params, const std::vector<double>& x,
+                             const std::string& which) {
+    std::string values;
+    for (std::size_t i = 0; i < params.size(); ++i)
+        values += (values.empty() ? "" : ", ") + params[i].kind.name + " = " +
+                  formatBrief(toValue(params[i], x[i]));
+    return "Fit: at the " + which + " (" + values +
+           ") the simulated currents lie so far from the measured ones that the sum of the squared "
+           "differences is not a finite number;";
 }
 
 // Validates the request and turns it into plans, the parameters with their bounds, or a refusal.
@@ -744,10 +825,13 @@ Verdict prepare(const FitRequest& request, std::vector<Prepared>& params, std::v
         return refuse("Fit: " + std::to_string(total) + " points cannot fix " +
                       std::to_string(params.size()) + " parameters; fit fewer parameters or more points.");
 
-    // The starting point must run: a failure there is the user's to mend, not a failed trial.
+    // The starting point must run, and its cost be a number: a failure there is the user's to
+    // mend, not a failed trial.
     std::vector<double> x;
     for (const auto& p : params) x.push_back(toInternal(p, p.start));
     const auto work = std::make_unique<AppState>();  // on the heap: it holds the curve store
+    const double scale = residualScale(plans);
+    double squares = 0.0;
     std::vector<double> out;
     for (const auto& plan : plans) {
         std::optional<FitTarget> copy;
@@ -755,7 +839,16 @@ Verdict prepare(const FitRequest& request, std::vector<Prepared>& params, std::v
                 simulateAt(trialTarget(*plan.target, params, x.data(), copy), plan.sweep,
                            withValues(plan.target->experimental, params, x.data()), plan.points, *work, out))
             return refuse("Fit, " + plan.target->name + " at the starting values: " + refusal->message);
+        for (std::size_t i = 0; i < plan.points.size(); ++i) {
+            const double r = (out[i] - plan.target->currents[plan.points[i]]) / scale;
+            squares += r * r;
+        }
     }
+    // In amperes too, as the root mean square of the residuals. The solver takes only steps that
+    // lower the cost, so a fit that starts finite ends finite.
+    if (!std::isfinite(scale * std::sqrt(squares / static_cast<double>(total))))
+        return refuse(unmeasurableCost(params, x, "starting values") +
+                      " choose starting values nearer the curves.");
     return std::nullopt;
 }
 
@@ -1014,16 +1107,11 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
     std::vector<TargetPlan> plans;
     if (auto refusal = prepare(request, params, plans)) return *refusal;
 
-    // Residuals in units of the largest measured current, so that the solver's tolerances
-    // mean the same for nanoamperes and milliamperes.
-    double scale = 0.0;
+    // Residuals in units of the largest measured current.
+    const double scale = residualScale(plans);
     double sum = 0.0;  // of the currents in units of `scale`
     std::size_t m = 0;
-    for (const auto& plan : plans)
-        for (std::size_t j : plan.points) {
-            scale = std::max(scale, std::fabs(plan.target->currents[j]));
-            ++m;
-        }
+    for (const auto& plan : plans) m += plan.points.size();
     for (const auto& plan : plans)
         for (std::size_t j : plan.points) sum += plan.target->currents[j] / scale;
     const auto P = static_cast<int>(params.size());
@@ -1034,7 +1122,8 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
     ceres::Problem::Options problemOptions;
     problemOptions.cost_function_ownership = ceres::TAKE_OWNERSHIP;
     ceres::Problem problem(problemOptions);
-    TrialPool pool(trialThreads(request.threads));
+    // More threads than the trials of one Jacobian would have nothing to do.
+    TrialPool pool(std::min(trialThreads(request.threads), 2 * P + 1));
     for (const auto& plan : plans)
         problem.AddResidualBlock(new TargetCost(plan, params, scale, callbacks.cancelled, pool), nullptr,
                                  x.data());
@@ -1105,6 +1194,9 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
 
     double ssr = 0.0;
     for (double r : residuals) ssr += r * r;
+    // Kept from a start whose cost is finite (above), and checked all the same.
+    if (!std::isfinite(scale * std::sqrt(ssr / static_cast<double>(m))))
+        return refusalOf(unmeasurableCost(params, x, "fitted values") + " nothing of the fit is kept.");
     const double dof = static_cast<double>(m) - P;
     const double variance = ssr / dof;  // residual variance, in scaled units
 
@@ -1145,6 +1237,12 @@ std::variant<FitOutcome, Refusal> fitCurves(const FitRequest& request, const Fit
                 const int j = kept[static_cast<std::size_t>(b)];
                 cov(i, j) = variance * inverse(a, b) / (norms(i) * norms(j));
             }
+    }
+
+    if (haveJacobian &&
+        !markLevelCosts(plans, params, scale, x, ssr, variance, pool, callbacks.cancelled, undetermined)) {
+        outcome.cancelled = true;
+        return outcome;
     }
 
     outcome.dialog = withValues(request.dialog, params, x.data());

@@ -21,6 +21,7 @@
 #include "app/cli/cli.h"
 #include "app/fit_table.h"
 #include "fitting/fit.h"
+#include "params/mechanism_text.h"
 
 namespace py = pybind11;
 
@@ -207,6 +208,7 @@ py::dict fitMeasured(const std::vector<std::string>& common, const std::vector<M
         const Settings shared = readSettings(common);
         if (shared.status != kCliDone) result = Refusal{shared.errors};
         request.dialog = shared.experimental;
+        request.mechanism = shared.mechanism;  // the starting values of a written mechanism's parameters
         request.window = shared.fit.window;
         request.maxIterations = shared.fit.maxIterations;
         request.maxSeconds = shared.fit.maxSeconds;
@@ -322,6 +324,20 @@ PYBIND11_MODULE(_ondrel, m) {
         "The NAME=VALUE settings of ondrel-sim as (name, syntax) pairs, in the order its --help lists them.");
     m.def("usage_error", &cliUsageError, py::arg("argument"),
           "None when ondrel-sim takes the argument, else the reason it does not.");
+    m.def(
+        "is_written_parameter_name", [](const std::string& name) { return isSchemeParameterName(name); },
+        py::arg("name"),
+        "Whether the name has the form of a written mechanism's parameter (kf.2, C.Z, ...).");
+    m.def(
+        "written_parameter_error",
+        [](const std::string& text, const std::string& name, double value) -> std::optional<std::string> {
+            ReactionScheme scheme;
+            if (readMechanismText(text, scheme)) return std::nullopt;  // mechanism_text says why
+            if (auto refusal = setSchemeParameter(scheme, name, value)) return refusal->message;
+            return std::nullopt;
+        },
+        py::arg("text"), py::arg("name"), py::arg("value"),
+        "None when the written mechanism of the text has the parameter and takes the value, else why not.");
     m.def("run", &runOnce, py::arg("arguments"),
           "Carries out ondrel-sim arguments on a fresh state; a dict of what they left.");
     m.def("run_many", &runMany, py::arg("calls"), py::arg("threads") = 0,

@@ -98,6 +98,8 @@ TEST(CliFit, RefusalsEndWithStatusOneNamingTheField) {
         {{"simulate", "fit=kf1"}, "kf of homogeneous reaction 1"},
         {{"Estart=0", "Eend=0.015", "simulate", "fit=Eze1"}, "at least 5"},
         {{"simulate", "fit-window=0.29:0.3", "fit=Eze1"}, "fit window"},
+        // Currents 1e300 times the measured ones: a cost beyond the range of a number, no fit stored.
+        {{"scan=cyclic", "simulate", "ARE=1e300", "fit=ARE"}, "starting values (ARE = 1e+300)"},
     };
     for (const auto& c : cases) {
         const Call call = run(c.args);

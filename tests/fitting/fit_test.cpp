@@ -261,6 +261,37 @@ INSTANTIATE_TEST_SUITE_P(
         UndeterminedCase{"AreaTimesConcentration", {}, {"Eze1", "C1", "ARE"}, {"C1", "ARE"}, {"Eze1"}}),
     [](const auto& c) { return std::string(c.param.name); });
 
+// A reversible couple: ks 1e4 cm/s against the some 0.02 cm/s that a scan at 1 V/s probes
+// (sqrt(D F v / RT)). Beyond a few tenths of a cm/s the curve no longer changes, so noisy curves
+// fix only a lower limit of ks, and a fit from a slow start settles wherever the noise puts a
+// shallow minimum on that plateau. Such a ks is not determined; were it reported as determined,
+// its two-sigma interval would have to hold the truth.
+TEST(FitUndeterminedKs, AReversibleCouplesKsFromSlowStartsIsNeverAFalseFiniteValue) {
+    ExperimentalSettings truth = cyclicSweep("-0.3", "0.3", "0.005", "1");
+    truth.Eze[1] = "0.02";  // ks1 keeps its 1e4
+    int undetermined = 0;
+    for (unsigned seed = 1; seed <= 4; ++seed)
+        for (const char* start : {"0.1", "1"}) {
+            FitTarget target = synthetic(truth, {}, 0.02, seed);
+            target.experimental.Eze[1] = "0";
+            target.experimental.ks[1] = start;
+            FitRequest request;
+            request.dialog = target.experimental;
+            request.targets = {target};
+            request.parameters = {{"Eze1", {}, {}, {}}, {"ks1", {}, {}, {}}};
+            const FitOutcome o = mustFit(fitCurves(request));
+            const FittedParameter& ks = parameter(o, "ks1");
+            if (ks.notDetermined) {
+                EXPECT_TRUE(std::isinf(ks.sigma));
+                ++undetermined;
+            } else {
+                EXPECT_TRUE(WithinTwoSigma(ks, 1e4)) << "seed " << seed << ", start " << start;
+            }
+            EXPECT_TRUE(WithinTwoSigma(parameter(o, "Eze1"), 0.02)) << "seed " << seed << ", start " << start;
+        }
+    EXPECT_GT(undetermined, 0);
+}
+
 // Over 50 noise seeds about 95 % of the 2-sigma intervals hold the true value, and the
 // standardised errors have unit variance.
 TEST(FitHonesty, TwoSigmaIntervalsCoverTheTruthOverFiftySeeds) {
@@ -618,6 +649,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "fit window"},
         RefusalCase{"StartDoesNotRun", [](FitRequest& r) { r.targets[0].experimental.txttemp = "-300"; },
                     "starting values"},
+        // Currents some 1e300 times the measured ones: their squared differences overflow.
+        RefusalCase{"StartCostNotFinite",
+                    [](FitRequest& r) {
+                        r.parameters.push_back({"ARE", 1e300, {}, {}});
+                    },
+                    "at the starting values (Eze1 = 0, ARE = 1e+300) the simulated currents lie so far"},
         RefusalCase{"NotASweep",
                     [](FitRequest& r) {
                         std::fill(r.targets[0].potentials.begin(), r.targets[0].potentials.end(), 0.1);

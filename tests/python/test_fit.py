@@ -4,6 +4,7 @@ import os
 import signal
 import threading
 import time
+import warnings
 
 import numpy as np
 import pytest
@@ -76,6 +77,50 @@ def test_fit_prints_what_ondrel_sim_fit_prints(ondrel_sim, measured):
         assert float(line.split()[3]) == pytest.approx(f.values[name], rel=1e-5)
 
 
+WRITTEN_EC = dict(scan="cyclic", V=0.1, mechanism_text="A + e = B; B -> C")
+
+
+def test_a_written_mechanisms_parameters_fit_as_in_ondrel_sim(ondrel_sim):
+    r = ondrel.simulate(**WRITTEN_EC, params={"E0.1": 0.03, "kf.2": 5.0})
+    cli = ondrel_sim("scan=cyclic", "V=0.1", "mechanism-text=A + e = B; B -> C", "E0.1=0.03", "kf.2=5", "simulate",
+                     "E0.1=0", "kf.2=1", "fit=E0.1,kf.2")
+    assert cli.returncode == 0, cli.stderr
+    f = ondrel.fit(r.potential, r.current, settings=WRITTEN_EC, params={"E0.1": 0.0, "kf.2": 1.0},
+                   parameters=["E0.1", "kf.2"])
+    assert f.values["E0.1"] == pytest.approx(0.03, abs=1e-6)
+    assert f.values["kf.2"] == pytest.approx(5.0, rel=1e-4)
+    for name in ("E0.1", "kf.2"):
+        line = next(line for line in cli.stdout.splitlines() if line.startswith(f"Fit {name} = "))
+        assert float(line.split()[3]) == pytest.approx(f.values[name], rel=1e-5)
+    assert "kf of step 2" in f.table
+
+
+def test_a_written_parameter_starts_from_its_default_or_from_starts():
+    # E0.1 untyped starts from its default, 0 V; starts= overrides it, as for the dialog's names.
+    r = ondrel.simulate(scan="cyclic", V=0.1, mechanism_text="A + e = B", params={"E0.1": 0.02})
+    settings = dict(scan="cyclic", V=0.1, mechanism_text="A + e = B")
+    f = ondrel.fit(r.potential, r.current, settings=settings, parameters=["E0.1"])
+    assert f.values["E0.1"] == pytest.approx(0.02, abs=1e-6)
+    f = ondrel.fit(r.potential, r.current, settings=settings, parameters=["E0.1"], starts={"E0.1": -0.1},
+                   bounds={"E0.1": (-0.2, 0.2)})
+    assert f.values["E0.1"] == pytest.approx(0.02, abs=1e-6)
+
+
+def test_curves_with_their_own_written_parameters():
+    # A concentration series: each curve its own C.A, the rate shared and fitted.
+    runs = ondrel.simulate_many([dict(WRITTEN_EC, params={"C.A": c, "kf.2": 2.0}) for c in (1e-3, 2e-3)])
+    f = ondrel.fit(curves=[dict(potential=r.potential, current=r.current, params={"C.A": c})
+                           for r, c in zip(runs, (1e-3, 2e-3))],
+                   settings=WRITTEN_EC, params={"kf.2": 0.5}, parameters=["kf.2"])
+    assert f.values["kf.2"] == pytest.approx(2.0, rel=1e-4)
+    assert np.max(np.abs(f.curves[1])) == pytest.approx(2 * np.max(np.abs(f.curves[0])), rel=1e-6)
+    with pytest.raises(ondrel.Refused, match="curves\\[1\\]: params: C.Q"):
+        ondrel.fit(curves=[dict(potential=r.potential, current=r.current, params=p)
+                           for r, p in zip(runs, ({}, {"C.Q": 1.0}))], settings=WRITTEN_EC, parameters=["kf.2"])
+    with pytest.raises(ondrel.Refused, match="params: kf.2 belongs to a written mechanism"):
+        ondrel.fit(runs[0].potential, runs[0].current, params={"kf.2": 1.0}, parameters=["Eze1"])
+
+
 def test_curves_with_their_own_settings():
     runs = ondrel.simulate_many([dict(scan="cyclic", V=v, Eze1=0.01, ks1=0.005) for v in (0.1, 1.0)])
     f = ondrel.fit(curves=[dict(potential=r.potential, current=r.current, settings=dict(V=v))
@@ -96,13 +141,21 @@ BAD_ARRAYS = {
     "two-dimensional": (GOOD.reshape(5, 10), GOOD.reshape(5, 10), ondrel.Refused, "one-dimensional"),
     "texts": (["a"] * 50, GOOD, TypeError, "array of numbers"),
     "list in a list": ([[1, 2], [3]], GOOD, TypeError, "array of numbers"),
+    # The cast to real numbers would drop the imaginary parts with only numpy's warning.
+    "complex current": (GOOD, GOOD + 1e-6j, TypeError, "current: an array of real numbers"),
+    "complex, nothing imaginary": (GOOD.astype(complex), GOOD, TypeError, "potential: an array of real numbers"),
+    "complex in a list": (GOOD, [complex(x) for x in GOOD], TypeError, "current: an array of real numbers"),
+    "complex among objects": (np.array(list(GOOD[:-1]) + [1j], dtype=object), GOOD, TypeError,
+                              "potential: an array of real numbers"),
 }
 
 
 @pytest.mark.parametrize("e,i,error,fragment", BAD_ARRAYS.values(), ids=BAD_ARRAYS.keys())
 def test_bad_arrays_raise(e, i, error, fragment):
-    with pytest.raises(error) as caught:
-        ondrel.fit(potential=e, current=i, parameters=["Eze1"])
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # refused, not cast with a warning
+        with pytest.raises(error) as caught:
+            ondrel.fit(potential=e, current=i, parameters=["Eze1"])
     assert fragment in str(caught.value)
 
 
@@ -120,6 +173,8 @@ def test_refused_requests_carry_the_program_message(measured):
         ondrel.fit(potential=e, current=i, parameters=["Eze1"], bounds={"Eze1": (math.nan, 1)})
     with pytest.raises(TypeError, match="either"):
         ondrel.fit(potential=e, current=i, curves=[], parameters=["Eze1"])
+    with pytest.raises(ValueError, match="threads: 1099511627776 is outside .* from 0 .* to 1024"):
+        ondrel.fit(potential=e, current=i, parameters=["Eze1"], threads=2**40)
 
 
 # A cyclic curve fitted with five parameters on the implicit engine from far off: some 35

@@ -1,5 +1,6 @@
 # ondrel.simulate, simulate_many and read_export against ondrel-sim, and the inputs they refuse.
 import math
+import os
 
 import numpy as np
 import pytest
@@ -19,6 +20,11 @@ SAME_AS_CLI = {
     "DPV, two couples": (dict(technique="DPV", pulse_mechanism=2, Eze2="0.1", C2=1e-3),
                          ["technique=DPV", "pulse-mechanism=2", "Eze2=0.1", "C2=1e-3"]),
     "texts as typed": (dict(Estep="2e-3", V=" .5", txttemp="30"), ["Estep=2e-3", "V= .5", "txttemp=30"]),
+    "written EC, its rate in params": (dict(scan="cyclic", mechanism_text="A + e = B; B -> C", params={"kf.2": 10.0}),
+                                       ["scan=cyclic", "mechanism-text=A + e = B; B -> C", "kf.2=10"]),
+    "written catalysis, a species in params": (
+        dict(mechanism_text="A + e = B; B + Z -> A + Y", params={"kf.2": 1e3, "C.Z": 0.1, "E0.1": 0.05}),
+        ["mechanism-text=A + e = B; B + Z -> A + Y", "kf.2=1000", "C.Z=0.1", "E0.1=0.05"]),
 }
 
 
@@ -117,6 +123,54 @@ def test_bad_input_raises_never_crashes(keywords, error, fragment):
     assert fragment in str(caught.value)
 
 
+def test_a_written_mechanisms_rate_in_params_acts_on_the_curve():
+    # A follow-up reaction B -> C takes B away before the way back: the reverse peak shrinks
+    # relative to the forward one as kf grows (Nicholson and Shain), none at kf = 0.
+    ratios = []
+    for kf in (0.0, 1.0, 10.0):
+        r = ondrel.simulate(scan="cyclic", V=0.1, mechanism_text="A + e = B; B -> C", params={"kf.2": kf})
+        forward = np.max(np.abs(r.current[: len(r.current) // 2]))
+        reverse = np.max(np.abs(r.current[len(r.current) // 2:]))
+        ratios.append(reverse / forward)
+    assert ratios[0] > ratios[1] > ratios[2]
+    plain = ondrel.simulate(scan="cyclic", V=0.1)
+    none = ondrel.simulate(scan="cyclic", V=0.1, mechanism_text="A + e = B; B -> C", params={})
+    assert np.allclose(none.current, ondrel.simulate(scan="cyclic", V=0.1, mechanism_text="A + e = B; B -> C",
+                                                     params={"kf.2": 0}).current)
+    assert ratios[0] == pytest.approx(np.max(np.abs(plain.current[121:])) / np.max(np.abs(plain.current[:121])),
+                                      rel=0.02)
+
+
+WRITTEN = "A + e = B; B -> C"
+# Each case: the keywords, the exception, a piece of its message.
+BAD_PARAMS = {
+    "not a dict": (dict(mechanism_text=WRITTEN, params=[("kf.2", 1)]), TypeError, "params: a dict"),
+    "not a written name": (dict(mechanism_text=WRITTEN, params={"kf2": 1}), ondrel.Refused, "'kf2' is not a written"),
+    "no such step": (dict(mechanism_text=WRITTEN, params={"kf.9": 1}), ondrel.Refused, "params: kf.9"),
+    "no such species": (dict(mechanism_text=WRITTEN, params={"C.Z": 0.1}), ondrel.Refused, "params: C.Z"),
+    "step of the other kind": (dict(mechanism_text=WRITTEN, params={"kf.1": 1}), ondrel.Refused, "params: kf.1"),
+    "text for a number": (dict(mechanism_text=WRITTEN, params={"kf.2": "10"}), TypeError, "kf.2: a number"),
+    "bool for a number": (dict(mechanism_text=WRITTEN, params={"kf.2": True}), TypeError, "kf.2: a number"),
+    "complex": (dict(mechanism_text=WRITTEN, params={"kf.2": 1j}), TypeError, "kf.2: a number"),
+    "NaN": (dict(mechanism_text=WRITTEN, params={"kf.2": math.nan}), ondrel.Refused, "kf.2: nan"),
+    "out of its range": (dict(mechanism_text=WRITTEN, params={"D.A": -1e-5}), ondrel.Refused, "D.A: must be"),
+    "no written mechanism": (dict(params={"kf.2": 10}), ondrel.Refused, "params: kf.2 belongs to a written mechanism"),
+    "a built-in one chosen after": (dict(mechanism_text=WRITTEN, mechanism=6, params={"kf.2": 10}), ondrel.Refused,
+                                    "none is chosen"),
+    "as a keyword": (dict(mechanism_text=WRITTEN, **{"kf.2": 10}), TypeError, "params={'kf.2': value}"),
+}
+
+
+@pytest.mark.parametrize("keywords,error,fragment", BAD_PARAMS.values(), ids=BAD_PARAMS.keys())
+def test_bad_params_raise_naming_them(keywords, error, fragment):
+    with pytest.raises(error) as caught:
+        ondrel.simulate(**keywords)
+    assert fragment in str(caught.value)
+    with pytest.raises(error) as caught:
+        ondrel.simulate_many([{}, keywords])
+    assert fragment in str(caught.value)
+
+
 def test_parts_of_a_value_join_as_the_syntax_joins_them(ondrel_sim):
     r = ondrel.simulate(overlap=True, xaxis=(-0.5, 0.5), yaxis=[0, 2e-3])
     cli = ondrel_sim("overlap=on", "xaxis=-0.5:0.5", "yaxis=0:0.002", "simulate", "find-peak")
@@ -137,6 +191,7 @@ def test_every_setting_of_ondrel_sim_is_a_keyword(ondrel_sim):
 
 RUNS = [
     dict(),
+    dict(scan="cyclic", mechanism_text="A + e = B; B -> C", params={"kf.2": 3.0}),
     dict(scan="cyclic", V=0.1, mechanism=6, kf1=1e3),
     dict(scan="cyclic", ks1=1e-3),
     dict(technique="DPV"),
@@ -190,9 +245,18 @@ def test_simulate_many_refusals():
         ondrel.simulate_many([{}, [("V", 1)]])
     with pytest.raises(TypeError, match="did you mean"):
         ondrel.simulate_many([dict(Vv=1)])
-    with pytest.raises(TypeError, match="threads"):
-        ondrel.simulate_many([{}], threads=-1)
     assert ondrel.simulate_many([]) == []
+
+
+@pytest.mark.parametrize("threads", [-1, 1025, 2**40])
+def test_a_thread_count_out_of_range_is_refused_naming_it(threads):
+    with pytest.raises(ValueError) as caught:
+        ondrel.simulate_many([{}], threads=threads)
+    assert "threads" in str(caught.value) and "0" in str(caught.value) and "1024" in str(caught.value)
+    assert "incompatible" not in str(caught.value)
+    with pytest.raises(TypeError, match="threads"):
+        ondrel.simulate_many([{}], threads=2.0)
+    assert len(ondrel.simulate_many([{}, {}], threads=1024)) == 2
 
 
 def test_read_export_reads_what_ondrel_sim_exports(ondrel_sim, tmp_path):
@@ -233,7 +297,18 @@ def test_read_export_refusals(tmp_path):
         ondrel.read_export(tmp_path / "x.txt", current="upside-down")
 
 
+def test_read_export_refuses_a_nul_byte_in_the_path(ondrel_sim, tmp_path):
+    # The file up to the NUL byte exists: the path must not be cut short there and read.
+    assert ondrel_sim("simulate", "export=chi.txt", cwd=tmp_path).returncode == 0
+    for path in (str(tmp_path / "chi.txt") + "\x00x", os.fsencode(tmp_path / "chi.txt") + b"\x00x"):
+        with pytest.raises(ondrel.Refused) as caught:
+            ondrel.read_export(path)
+        assert str(caught.value).startswith("path: ") and "NUL" in str(caught.value)
+
+
 def test_help_shows_the_docstrings():
     assert "Refused" in ondrel.simulate.__doc__ and "keywords" in ondrel.simulate.__doc__
+    for function in (ondrel.simulate, ondrel.simulate_many, ondrel.fit):
+        assert "params" in function.__doc__
     assert "parallel" in ondrel.simulate_many.__doc__
     assert "Ctrl-C" in ondrel.fit.__doc__
