@@ -119,8 +119,8 @@ bool writtenLogarithmic(const std::string& name) {
     return prefix != "E0" && prefix != "alpha";
 }
 
-// A written mechanism is what runs for LSV when chosen.
-bool writtenChosen(const MechanismSettings& m) { return m.written && m.technique == Technique::LSV; }
+// A written mechanism is what runs when chosen, for every technique that simulates.
+bool writtenChosen(const MechanismSettings& m) { return writtenMechanismRuns(m); }
 
 // Why the mechanism of `curve` cannot take the written parameter `name`; nothing where it can.
 std::optional<std::string> writtenUnused(const MechanismSettings& m, const std::string& name,

@@ -518,8 +518,15 @@ std::string writeMechanismFile(const ReactionScheme& scheme) {
     return out;
 }
 
+bool writtenMechanismRuns(const MechanismSettings& dialog) {
+    if (!dialog.written) return false;
+    const bool pulse =
+        dialog.technique == Technique::DPV || dialog.technique == Technique::NPV || dialog.technique == Technique::PDNPV;
+    return !pulse || dialog.pulseMechanism == kPulseLsvMechanism;
+}
+
 Verdict readWrittenMechanism(const MechanismSettings& dialog, AppState& state) {
-    if (!dialog.written || dialog.technique != Technique::LSV) {
+    if (!writtenMechanismRuns(dialog)) {
         state.writtenMechanismOn = false;
         return std::nullopt;
     }

@@ -59,8 +59,14 @@ bool isSchemeParameterName(std::string_view name);
 Verdict readMechanismFile(std::string_view content, ReactionScheme& scheme);
 std::string writeMechanismFile(const ReactionScheme& scheme);
 
+// Whether the technique of the Mechanism dialog runs its written mechanism: chosen in the LSV
+// list, which LSV, CA and SWV run, as do the pulse techniques where they simulate the mechanism
+// for LSV (not where they compute the couples A + ne = X in closed form).
+bool writtenMechanismRuns(const MechanismSettings& dialog);
+
 // The written mechanism of the Mechanism dialog into the state: the text read, each typed value
-// set in turn, equilibrate on or off; without one, writtenMechanismOn cleared. Refused, the state
+// set in turn, equilibrate on or off; where the technique does not run one (see
+// writtenMechanismRuns), writtenMechanismOn cleared. Refused, the state
 // untouched, for a faulty text, a value that is not a number, or a parameter the text does not
 // have or cannot take.
 Verdict readWrittenMechanism(const MechanismSettings& dialog, AppState& state);

@@ -269,8 +269,10 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         program = std::move(sampled.program);
         samples = std::move(sampled.samples);
         // Positive for the reaction the first step drives: oxidation of A above E° of
-        // reaction 1, reduction below it.
-        s.scanSign = s.stepPotentials[0] >= s.E0[1] ? 1.0 : -1.0;
+        // reaction 1 (of the first electron transfer of a written mechanism), reduction below it.
+        const double E0 =
+            s.writtenMechanismOn ? writtenFirstTransferE0(s.writtenMechanism) : static_cast<double>(s.E0[1]);
+        s.scanSign = s.stepPotentials[0] >= E0 ? 1.0 : -1.0;
         s.scanCycles = 0.5;
     }
     // Square-wave voltammetry: two samples a level, the curve their difference (or either).
@@ -357,9 +359,6 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
                                            "layer of the run"));
         radiusLine();
     };
-    if (s.writtenMechanismOn && s.pulseOnEngine)
-        return refuse("Written mechanism: runs with LSV only; choose LSV, or a built-in mechanism for DPV, "
-                      "NPV and PDNPV.");
     // The pulse techniques simulating the mechanism for LSV: every pulse of the axis in one program.
     if (s.pulseOnEngine) {
         if (s.geometry == 4)
@@ -378,13 +377,14 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         program = std::move(sampled.program);
         samples = std::move(sampled.samples);
     }
-    if (s.writtenMechanismOn && (s.methodCode == kMethodCA || s.methodCode == kMethodSWV))
-        return refuse("Written mechanism: runs with LSV only so far; choose LSV, or a built-in mechanism for "
-                      "CA and SWV.");
-    if (s.methodCode == kMethodLSV && s.writtenMechanismOn) {
+    if (s.writtenMechanismOn) {
+        // Every technique that simulates runs a written mechanism on the implicit engine.
         const bool disk = s.geometry == 4 && !diskAsPlanar;
-        if (auto refusal = simulateWrittenMechanism(s, lines, program ? &*program : nullptr, samples, disk))
+        std::vector<double> currents;
+        if (auto refusal = simulateWrittenMechanism(s, lines, program ? &*program : nullptr, currents, disk))
             return refusal;
+        s.engineUsed = kEngineImplicit;
+        storeProgramCurrents(s, currents, samples);
         if (diskAsPlanar) diskLines();
         if (disk) radiusLine();
     } else if (s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV ||
@@ -486,8 +486,8 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         }
     } else {
         if (s.writtenMechanismOn)
-            return refuse("Written mechanism: runs with LSV only; choose LSV, or a built-in mechanism for DPV, "
-                          "NPV and PDNPV.");
+            return refuse("Written mechanism: the pulse techniques run it as the mechanism for LSV, simulated; "
+                          "choose that in the Mechanism dialog, or one of the couples A + ne = X without it.");
         s.engineUsed = 0;
         double minE = s.X(1);
         double maxE = s.X(1);

@@ -250,7 +250,7 @@ void MechanismDialog::showMechanismFrame() {
     lsvFrame_->setVisible(lsv || engine || simulatedPulses);
     pulseFrame_->setVisible(!lsv && !engine);
     engineFrame_->setVisible(lsv);
-    const bool written = (lsv || engine) && written_->isChecked();
+    const bool written = (lsv || engine || simulatedPulses) && written_->isChecked();
     showAsText_->setEnabled(!written_->isChecked());
     if (written != writtenFrame_->isVisibleTo(this)) {
         writtenFrame_->setVisible(written);
