@@ -597,7 +597,7 @@ Verdict checkDerivedConstants(const FitRequest& request, const std::vector<Prepa
             step.kf = step.kb = 1.0;
         }
         std::vector<DerivedConstant> derived;
-        if (closeCycles(scheme, 1.0, 1.0, derived)) continue;
+        if (closeCycles(scheme, 1.0, derived)) continue;
         for (const DerivedConstant& d : derived) {
             const std::string k = std::to_string(d.step + 1);
             std::string steps;

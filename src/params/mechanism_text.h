@@ -76,8 +76,12 @@ Verdict writtenScheme(const MechanismSettings& dialog, ReactionScheme& scheme);
 void setWrittenScheme(const ReactionScheme& scheme, MechanismSettings& dialog);
 
 // The built-in mechanism of `params` (mechanismIndex 1..12) as a written scheme with its
-// parameters: the same currents from the written machinery. A dimerisation's back reaction is
-// written with kb/2, since the built-in one splits the dimer at kb·[Y]/2.
-ReactionScheme builtinScheme(const RunParameters& params);
+// parameters, for a run in the direction scanSign (see runDirection): the same currents from the
+// written machinery. Each "A + ne = B" runs the way the run drives it, so it is written as the
+// reduction `A + ne = B` for a run towards negative potentials (scanSign −1) and as the oxidation
+// `A = B + ne` for one towards positive potentials; the names, E°, ks and α stay the built-in's.
+// A dimerisation's back reaction is written with kb/2, since the built-in one splits the dimer
+// at kb·[Y]/2.
+ReactionScheme builtinScheme(const RunParameters& params, double scanSign);
 
 }  // namespace ondrel

@@ -210,6 +210,17 @@ AppState& runScratch() {
 
 }  // namespace
 
+double runDirection(const RunParameters& p) {
+    if (p.methodCode == kMethodCA) {
+        const double E0 = p.writtenMechanismOn ? writtenFirstTransferE0(p.writtenMechanism, p.FoverRT)
+                                               : static_cast<double>(p.E0[1]);
+        return !p.stepPotentials.empty() && p.stepPotentials[0] >= E0 ? 1.0 : -1.0;
+    }
+    if (p.methodCode == kMethodLSV && p.vertices.size() >= 2)
+        return p.vertices[1] > p.vertices[0] ? 1.0 : -1.0;
+    return p.Eend > p.Estart ? 1.0 : -1.0;
+}
+
 Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& result,
                       platform::Workspace& workspace) {
     // The run computes in a scratch state and its lines wait; only once every check has passed
@@ -268,11 +279,8 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         SampledProgram& sampled = std::get<SampledProgram>(built);
         program = std::move(sampled.program);
         samples = std::move(sampled.samples);
-        // Positive for the reaction the first step drives: oxidation of A above E° of
-        // reaction 1 (of the first electron transfer of a written mechanism), reduction below it.
-        const double E0 =
-            s.writtenMechanismOn ? writtenFirstTransferE0(s.writtenMechanism) : static_cast<double>(s.E0[1]);
-        s.scanSign = s.stepPotentials[0] >= E0 ? 1.0 : -1.0;
+        // Positive for the reaction the first step drives.
+        s.scanSign = runDirection(s);
         s.scanCycles = 0.5;
     }
     // Square-wave voltammetry: two samples a level, the curve their difference (or either).

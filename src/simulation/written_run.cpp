@@ -43,7 +43,8 @@ Verdict simulateWrittenMechanism(const AppState& state, std::vector<std::string>
               kMaxImplicitTimeSteps)) {
         const std::string field = timingField(state);
         if (field != "E step (V)")
-            return refuse(field + ": the program would need more than " + std::to_string(kMaxImplicitTimeSteps) +
+            return refuse(field + ": the program would need more than " +
+                          std::to_string(kMaxImplicitTimeSteps) +
                           " time steps of the implicit simulation; take fewer samples.");
         return refuse("E step (V): one potential step moves the electrode by so many RT/nF that the implicit "
                       "simulation would need more than " +
@@ -60,7 +61,10 @@ Verdict simulateWrittenMechanism(const AppState& state, std::vector<std::string>
     return std::nullopt;
 }
 
-double writtenFirstTransferE0(const ReactionScheme& scheme) {
+double writtenFirstTransferE0(const ReactionScheme& written, double FoverRT) {
+    ReactionScheme scheme = written;
+    std::vector<DerivedConstant> derived;
+    closeCycles(scheme, FoverRT, derived);  // refused, the typed E° (the run then says why)
     for (const SchemeStep& step : scheme.steps)
         if (step.kind == StepKind::ElectronTransfer) return step.E0;
     return 0.0;

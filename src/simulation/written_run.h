@@ -20,10 +20,12 @@ struct PotentialProgram;
 // the typed one. Refused, nothing written, for values no run can take or a grid no run can hold.
 // `disk`: at a disk electrode, in two dimensions.
 Verdict simulateWrittenMechanism(const AppState& state, std::vector<std::string>& lines,
-                                 const PotentialProgram* program, std::vector<double>& currents, bool disk = false);
+                                 const PotentialProgram* program, std::vector<double>& currents,
+                                 bool disk = false);
 
-// E° of the written mechanism's first electron transfer (0 V where it has none): a
-// chronoamperogram's current is positive for the reaction its first potential drives there.
-double writtenFirstTransferE0(const ReactionScheme& scheme);
+// E° of the written mechanism's first electron transfer (0 V where it has none), derived where a
+// cycle at F/RT = FoverRT fixes it: a chronoamperogram's current is positive for the reaction its
+// first potential drives there.
+double writtenFirstTransferE0(const ReactionScheme& scheme, double FoverRT);
 
 }  // namespace ondrel

@@ -104,7 +104,8 @@ TEST_P(WrittenEverywhere, RunsTheWrittenMechanismWithItsValues) {
     ASSERT_FALSE(b) << b->message;
     const Verdict k = catalytic.run(d, written(c.technique, text, {{"kf.2", "100"}}));
     ASSERT_FALSE(k) << k->message;
-    EXPECT_TRUE(plain.printed("Engine = implicit") || plain.printed("Engine = implicit, disk in two dimensions"));
+    EXPECT_TRUE(plain.printed("Engine = implicit") ||
+                plain.printed("Engine = implicit, disk in two dimensions"));
 
     const std::vector<double> y1 = plain.currents();
     const std::vector<double> y2 = doubled.currents();
@@ -195,33 +196,54 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Against theory and the built-in couple -----------------------------------------------------
 
-// A potential step far past E° of A + e = B: Cottrell's current nFAC√(D/πt), positive for the
-// reduction the step drives, its size following C.A.
+// A potential step far past E° of a couple: Cottrell's current nFAC√(D/πt), positive for the
+// reaction the step drives, its size following the bulk of the species that reacts. The steps
+// read as written: A + e = B reduces A below E°, and oxidises B above it; A = B + e oxidises A.
 TEST(WrittenRun, ChronoamperometryFollowsCottrell) {
-    for (const char* bulk : {"1e-3", "2.5e-3"}) {
+    struct Case {
+        const char* text;
+        const char* step;
+        const char* species;  // the one in the bulk
+        const char* bulk;
+    };
+    const Case cases[] = {{"A + e = B", "-0.5@0.1", "C.A", "1e-3"},
+                          {"A + e = B", "-0.5@0.1", "C.A", "2.5e-3"},
+                          {"A + e = B", "0.5@0.1", "C.B", "2e-3"},
+                          {"A = B + e", "0.5@0.1", "C.A", "1e-3"}};
+    for (const Case& c : cases) {
+        const std::string bulk = c.bulk;
         ExperimentalSettings d;
-        d.steps = "-0.5@0.1";
+        d.steps = c.step;
+        Values values = {{c.species, c.bulk}};
+        if (std::string(c.species) != "C.A") values.emplace_back("C.A", "0");
         Runner r;
-        const Verdict v = r.run(d, written(Technique::CA, "A + e = B", {{"C.A", bulk}}));
+        const Verdict v = r.run(d, written(Technique::CA, c.text, values));
         ASSERT_FALSE(v) << v->message;
         ASSERT_EQ(r.state->pointCount, 1000);
         const double nFAC = kFaraday * 1.0 * std::stod(bulk) * 1e-3;
         const auto t = r.axis();
         const auto y = r.currents();
         for (std::size_t i = 10; i < t.size(); ++i)
-            ASSERT_TRUE(Near(y[i], nFAC * std::sqrt(1e-5 / (M_PI * t[i])), 0.01)) << bulk << " M, t = " << t[i];
+            ASSERT_TRUE(Near(y[i], nFAC * std::sqrt(1e-5 / (M_PI * t[i])), 0.01))
+                << c.text << " at " << c.step << ", " << bulk << " M, t = " << t[i];
     }
 }
 
-// The written couple A + e = B and the built-in "A + ne = B" are one mechanism: on the same
-// program their currents agree to rounding, net, forward and reverse, at a plane and at a disk.
+// The built-in "A + ne = B" is the written couple A + e = B on a run towards negative potentials
+// and A = B + e on one towards positive potentials: on the same program their currents agree to
+// rounding, net, forward and reverse, at a plane and at a disk.
 TEST(WrittenRun, GivesTheBuiltinCoupleUnderEveryProgram) {
     struct Case {
         const char* name;
         Technique technique;
         Edit edit;
+        const char* text = "A + e = B";
     };
     const Case cases[] = {
+        {"SwvUpwards", Technique::SWV, [](ExperimentalSettings& d) { d.ks[1] = "0.005"; }, "A = B + e"},
+        {"CaOxidising", Technique::CA, [](ExperimentalSettings& d) { d.steps = "0.3@0.05, -0.3@0.05"; },
+         "A = B + e"},
+        {"NpvUpwards", Technique::NPV, [](ExperimentalSettings& d) { d.ks[1] = "0.01"; }, "A = B + e"},
         {"SwvNet", Technique::SWV,
          [](ExperimentalSettings& d) {
              d.Estart = "0.3";
@@ -261,7 +283,7 @@ TEST(WrittenRun, GivesTheBuiltinCoupleUnderEveryProgram) {
         Runner a, b;
         const Verdict va = a.run(d, builtin(c.technique));
         ASSERT_FALSE(va) << c.name << ": " << va->message;
-        const Verdict vb = b.run(d, written(c.technique, "A + e = B", {{"ks.1", d.ks[1]}}));
+        const Verdict vb = b.run(d, written(c.technique, c.text, {{"ks.1", d.ks[1]}}));
         ASSERT_FALSE(vb) << c.name << ": " << vb->message;
         const auto expected = a.currents();
         const auto got = b.currents();
@@ -305,7 +327,9 @@ TEST(WrittenRun, PulseTechniquesRefuseWhatTheirSimulationDoesNotTake) {
     Runner r;
     const Verdict v = r.run(d, written(Technique::DPV, "A + e = B; B -> C"));
     ASSERT_TRUE(v);
-    EXPECT_EQ(v->message.rfind("Cyclic: the pulse techniques simulate the mechanism for LSV over a single sweep", 0),
+    EXPECT_EQ(v->message.rfind("Cyclic: the pulse techniques simulate the mechanism for LSV over a single "
+                               "sweep",
+                               0),
               0u)
         << v->message;
 
