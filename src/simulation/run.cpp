@@ -98,11 +98,12 @@ Verdict checkMagnitudes(const AppState& s) {
     if (s.electrodeLength < 0.0) return refuse("Length (cm): must not be negative.");
     if (s.doubleLayerCapacitance < 0.0) return refuse("Cdl (F/cm2): must not be negative.");
     if (s.noisePercent < 0.0) return refuse("Noise (%): must not be negative.");
-    for (int k = 1; k <= s.speciesCount && k <= kMaxSpecies; ++k)
+    // A written mechanism's own values are checked by name when it runs; the built-in's are not its.
+    for (int k = 1; k <= s.speciesCount && k <= kMaxSpecies && !s.writtenMechanismOn; ++k)
         if (s.conc[static_cast<std::size_t>(k)] < 0.0)
             return refuse(std::string("C (M) of species ") + kSpeciesNames[k] + ": must not be negative.");
     const bool engineOnly = s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV;
-    if (engineOnly || s.pulseOnEngine) {
+    if ((engineOnly || s.pulseOnEngine) && !s.writtenMechanismOn) {
         // A negative rate constant runs the reaction backwards at a negative rate.
         for (int r = 1; r <= s.homogeneousCount; ++r) {
             const auto i = static_cast<std::size_t>(r);
@@ -111,8 +112,8 @@ Verdict checkMagnitudes(const AppState& s) {
             if (s.kb[i] < 0.0)
                 return refuse("Keq of homogeneous reaction " + std::to_string(r) + ": must not be negative.");
         }
-        if (engineOnly) return std::nullopt;
     }
+    if (engineOnly) return std::nullopt;
     if (!(s.pulseTime > 0.0))
         return refuse("tp (s): must be greater than 0; the current is sampled tp after the pulse begins.");
     if (s.dropTime < 0.0) return refuse("td (s): must not be negative.");
@@ -561,6 +562,9 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
                           kSpeciesNames[k] + ", D (cm \xC2\xB2/s) of species " + kSpeciesNames[k] + ", ";
             return refuse(fields + "Area (cm \xC2\xB2): together they give currents beyond the range of a number.");
         }
+        if (s.writtenMechanismOn)
+            return refuse("Simulate: the simulated currents left the range of a number; check " +
+                          writtenRangeFields(s) + ".");
         std::string fields;
         for (int r = 1; r <= s.homogeneousCount; ++r)
             fields += "kf of homogeneous reaction " + std::to_string(r) + ", Keq of homogeneous reaction " +

@@ -23,6 +23,11 @@ Verdict simulateWrittenMechanism(const AppState& state, std::vector<std::string>
                                  const PotentialProgram* program, std::vector<double>& currents,
                                  bool disk = false);
 
+// The fields that set the size of a written mechanism's currents, by the names they are typed
+// with, for a refusal of currents beyond the range of a number: each step's rate constants (kf.k
+// and K.k or kb.k, ks.k), each species' C.X and D.X, then Area, and Ru and Cdl where Ru is set.
+std::string writtenRangeFields(const RunParameters& params);
+
 // E° of the written mechanism's first electron transfer (0 V where it has none), derived where a
 // cycle at F/RT = FoverRT fixes it: a chronoamperogram's current is positive for the reaction its
 // first potential drives there.

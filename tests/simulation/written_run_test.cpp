@@ -343,5 +343,48 @@ TEST(WrittenRun, PulseTechniquesRefuseWhatTheirSimulationDoesNotTake) {
     EXPECT_FALSE(c.printed("Engine = implicit"));
 }
 
+// A written run's refusals name its own parameters, as they are typed: the currents beyond the
+// range of a number (C.A and Area scale them), a reaction layer too thin to resolve (the rate of
+// 2B = C and its concentration, every D). The built-in mechanism's values, which the written run
+// does not use, are not refused.
+TEST(WrittenRun, RefusalsNameTheWrittenParameters) {
+    struct Case {
+        const char* text;
+        Values values;
+        Edit edit;
+        const char* message;  // empty: runs
+    };
+    const Case cases[] = {
+        {"A + e = B; B = C; C + Z -> D",
+         {{"C.A", "1e300"}, {"kb.2", "1"}},
+         [](ExperimentalSettings& d) { d.ARE = "1e10"; },
+         "Simulate: the simulated currents left the range of a number; check kf.2, kb.2, kf.3, ks.1, C.A, C.B, "
+         "C.C, C.Z, C.D, D.A, D.B, D.C, D.Z, D.D, Area (cm \xC2\xB2)."},
+        {"A + e = B; 2B = C",
+         {{"kf.2", "1e300"}, {"D.B", "1e-300"}},
+         [](ExperimentalSettings&) {},
+         "Simulate: the reaction layer or the electrode is too thin beside the diffusion layer of the run for the "
+         "implicit simulation to resolve; check kf.2, K.2, C.B, D.A, D.B, D.C."},
+        {"A + e = B; B -> C",
+         {},
+         [](ExperimentalSettings& d) { d.C[1] = "-1"; },
+         ""},
+    };
+    for (const Case& c : cases) {
+        ExperimentalSettings d;
+        d.Estart = "0.3";
+        d.Eend = "-0.3";
+        c.edit(d);
+        Runner r;
+        const Verdict v = r.run(d, written(Technique::LSV, c.text, c.values));
+        if (std::string(c.message).empty()) {
+            EXPECT_FALSE(v) << c.text << ": " << v->message;
+            continue;
+        }
+        ASSERT_TRUE(v) << c.text;
+        EXPECT_EQ(v->message, c.message);
+    }
+}
+
 }  // namespace
 }  // namespace ondrel
