@@ -446,14 +446,16 @@ bool openMechanism(Desk& desk) {
 
 bool builtinAsText(Desk& desk) {
     MechanismSettings mechanism = desk.dialogs.mechanism();
+    // The mechanism chosen in the LSV list, under the technique chosen: its text is written for
+    // the direction that technique's run drives it in.
     MechanismSettings builtin = mechanism;
-    builtin.technique = Technique::LSV;
     builtin.written = false;
+    builtin.pulseMechanism = kPulseLsvMechanism;
     auto scratch = std::make_unique<AppState>();
     readTechniqueAndMechanism(builtin, *scratch);
     if (!shown(desk, readExperimentalParameters(desk.dialogs.experimental(), *scratch, desk.decimalPoint)))
         return false;
-    ReactionScheme scheme = builtinScheme(*scratch);
+    ReactionScheme scheme = builtinScheme(*scratch, runDirection(*scratch));
     for (SchemeStep& step : scheme.steps) step.constantTyped = true;
     // With every constant typed, each cycle derives its latest one: that one is left untyped. Which
     // one does not depend on the values, so it is found on a copy whose constants all agree.
@@ -465,7 +467,7 @@ bool builtinAsText(Desk& desk) {
         step.kf = step.kb = 1.0;
     }
     std::vector<DerivedConstant> derived;
-    if (!closeCycles(agreeing, 1.0, 1.0, derived))
+    if (!closeCycles(agreeing, 1.0, derived))
         for (const DerivedConstant& d : derived)
             scheme.steps[static_cast<std::size_t>(d.step)].constantTyped = false;
     setWrittenScheme(scheme, mechanism);

@@ -83,8 +83,10 @@ bool builtinAsText(Desk& desk);      // the Mechanism dialog's Show as Text
 // none is chosen or it does not read). Open Mechanism reads a mechanism file into the dialog,
 // which then has the written mechanism chosen; a refused file (its line and the reason) changes
 // nothing. Show as Text turns the built-in mechanism chosen in the LSV list, with the values of
-// the Experimental dialog, into the written mechanism: its steps, and its constants typed but for
-// the one each closed cycle derives (the built-ins do not enforce the cycles), the bulk as typed.
+// the Experimental dialog, into the written mechanism: its steps as the run of the technique
+// chosen drives them (each "A + ne = B" the reduction of A, or for a run towards positive
+// potentials the oxidation A = B + ne), and its constants typed but for the one each closed
+// cycle derives (the built-ins do not enforce the cycles), the bulk as typed.
 
 // Save Session writes every stored curve with its settings and origin, the three dialogs, the last
 // fit and the Result window's lines to one file ("*.ondrel"), replacing it only once complete.

@@ -119,8 +119,8 @@ bool writtenLogarithmic(const std::string& name) {
     return prefix != "E0" && prefix != "alpha";
 }
 
-// A written mechanism is what runs for LSV when chosen.
-bool writtenChosen(const MechanismSettings& m) { return m.written && m.technique == Technique::LSV; }
+// A written mechanism is what runs when chosen, for every technique that simulates.
+bool writtenChosen(const MechanismSettings& m) { return writtenMechanismRuns(m); }
 
 // Why the mechanism of `curve` cannot take the written parameter `name`; nothing where it can.
 std::optional<std::string> writtenUnused(const MechanismSettings& m, const std::string& name,
@@ -656,7 +656,7 @@ Verdict checkDerivedConstants(const FitRequest& request, const std::vector<Prepa
             step.kf = step.kb = 1.0;
         }
         std::vector<DerivedConstant> derived;
-        if (closeCycles(scheme, 1.0, 1.0, derived)) continue;
+        if (closeCycles(scheme, 1.0, derived)) continue;
         for (const DerivedConstant& d : derived) {
             const std::string k = std::to_string(d.step + 1);
             std::string steps;

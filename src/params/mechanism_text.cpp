@@ -245,10 +245,15 @@ Verdict readMechanismText(std::string_view text, ReactionScheme& scheme, const R
     for (std::size_t k = 0; k < steps.size(); ++k) {
         const Parsed& p = steps[k];
         const std::string label = stepLabel(static_cast<int>(k) + 1, p.text);
-        int electrons = 0;
-        for (const Term& t : p.left) electrons += t.electrons ? t.count : 0;
-        for (const Term& t : p.right)
-            if (t.electrons) return refuse(label + ": write the electrons on the left, as in A + e = B.");
+        // Electrons on the left: a reduction; on the right: an oxidation.
+        int gained = 0;
+        int given = 0;
+        for (const Term& t : p.left) gained += t.electrons ? t.count : 0;
+        for (const Term& t : p.right) given += t.electrons ? t.count : 0;
+        if (gained > 0 && given > 0)
+            return refuse(label + ": electrons stand on both sides; write them on one, as in A + e = B (a "
+                                  "reduction) or B = A + e (an oxidation).");
+        const int electrons = gained + given;
         const auto left = merged(p.left);
         const auto right = merged(p.right);
         auto leftSorted = left;
@@ -275,6 +280,7 @@ Verdict readMechanismText(std::string_view text, ReactionScheme& scheme, const R
                 return refuse(label + ": an electron transfer takes one species a side, as in A + 2e = B.");
             step.kind = StepKind::ElectronTransfer;
             step.electrons = electrons;
+            step.oxidation = given > 0;
         }
         for (const auto& [name, count] : left) step.left.push_back({species(name), count});
         for (const auto& [name, count] : right) step.right.push_back({species(name), count});
@@ -346,7 +352,8 @@ std::string mechanismText(const ReactionScheme& scheme) {
             return s;
         };
         const bool transfer = step.kind == StepKind::ElectronTransfer;
-        out += side(step.left, transfer) + (step.reversible ? " = " : " -> ") + side(step.right, false);
+        out += side(step.left, transfer && !step.oxidation) + (step.reversible ? " = " : " -> ") +
+               side(step.right, transfer && step.oxidation);
     }
     return out;
 }
@@ -539,8 +546,15 @@ std::string writeMechanismFile(const ReactionScheme& scheme) {
     return out;
 }
 
+bool writtenMechanismRuns(const MechanismSettings& dialog) {
+    if (!dialog.written) return false;
+    const bool pulse = dialog.technique == Technique::DPV || dialog.technique == Technique::NPV ||
+                       dialog.technique == Technique::PDNPV;
+    return !pulse || dialog.pulseMechanism == kPulseLsvMechanism;
+}
+
 Verdict readWrittenMechanism(const MechanismSettings& dialog, AppState& state) {
-    if (!dialog.written || dialog.technique != Technique::LSV) {
+    if (!writtenMechanismRuns(dialog)) {
         state.writtenMechanismOn = false;
         return std::nullopt;
     }
@@ -574,7 +588,7 @@ void setWrittenScheme(const ReactionScheme& scheme, MechanismSettings& dialog) {
     dialog.equilibrate = scheme.equilibrate;
 }
 
-ReactionScheme builtinScheme(const RunParameters& s) {
+ReactionScheme builtinScheme(const RunParameters& s, double scanSign) {
     static const char* const kTexts[13] = {
         "",
         "A + ne = B",
@@ -601,9 +615,15 @@ ReactionScheme builtinScheme(const RunParameters& s) {
         const std::size_t end = all.find(';', start);
         std::string step = trimmed(std::string_view(all).substr(start, end == std::string::npos ? all.npos : end - start));
         start = end == std::string::npos ? all.size() + 1 : end + 1;
-        if (const std::size_t ne = step.find("ne"); ne != std::string::npos) {
+        if (const std::size_t ne = step.find(" + ne"); ne != std::string::npos) {
             const int n = s.nElectrons[static_cast<std::size_t>(++transfer)];
-            step.replace(ne, 2, n == 1 ? "e" : std::to_string(n) + "e");
+            const std::string electrons = n == 1 ? "e" : std::to_string(n) + "e";
+            // "X + ne = Y" runs the way the potential drives it: X is reduced on a run towards
+            // negative potentials, oxidised on one towards positive potentials.
+            const std::string oxidised = step.substr(0, ne);
+            const std::string reduced = step.substr(step.find(" = ") + 3);
+            step = scanSign > 0.0 ? oxidised + " = " + reduced + " + " + electrons
+                                  : oxidised + " + " + electrons + " = " + reduced;
         } else if (s.kb[static_cast<std::size_t>(++reaction)] == 0.0) {
             step.replace(step.find('='), 1, "->");
         }

@@ -59,8 +59,14 @@ bool isSchemeParameterName(std::string_view name);
 Verdict readMechanismFile(std::string_view content, ReactionScheme& scheme);
 std::string writeMechanismFile(const ReactionScheme& scheme);
 
+// Whether the technique of the Mechanism dialog runs its written mechanism: chosen in the LSV
+// list, which LSV, CA and SWV run, as do the pulse techniques where they simulate the mechanism
+// for LSV (not where they compute the couples A + ne = X in closed form).
+bool writtenMechanismRuns(const MechanismSettings& dialog);
+
 // The written mechanism of the Mechanism dialog into the state: the text read, each typed value
-// set in turn, equilibrate on or off; without one, writtenMechanismOn cleared. Refused, the state
+// set in turn, equilibrate on or off; where the technique does not run one (see
+// writtenMechanismRuns), writtenMechanismOn cleared. Refused, the state
 // untouched, for a faulty text, a value that is not a number, or a parameter the text does not
 // have or cannot take.
 Verdict readWrittenMechanism(const MechanismSettings& dialog, AppState& state);
@@ -70,8 +76,12 @@ Verdict writtenScheme(const MechanismSettings& dialog, ReactionScheme& scheme);
 void setWrittenScheme(const ReactionScheme& scheme, MechanismSettings& dialog);
 
 // The built-in mechanism of `params` (mechanismIndex 1..12) as a written scheme with its
-// parameters: the same currents from the written machinery. A dimerisation's back reaction is
-// written with kb/2, since the built-in one splits the dimer at kb·[Y]/2.
-ReactionScheme builtinScheme(const RunParameters& params);
+// parameters, for a run in the direction scanSign (see runDirection): the same currents from the
+// written machinery. Each "A + ne = B" runs the way the run drives it, so it is written as the
+// reduction `A + ne = B` for a run towards negative potentials (scanSign −1) and as the oxidation
+// `A = B + ne` for one towards positive potentials; the names, E°, ks and α stay the built-in's.
+// A dimerisation's back reaction is written with kb/2, since the built-in one splits the dimer
+// at kb·[Y]/2.
+ReactionScheme builtinScheme(const RunParameters& params, double scanSign);
 
 }  // namespace ondrel

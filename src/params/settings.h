@@ -60,9 +60,9 @@ struct MechanismSettings {
     int lsvMechanism = 1;    // mech(1..12)
     int pulseMechanism = 1;  // mech2(1..3), or 4: the mechanism chosen for LSV (kPulseLsvMechanism)
     LsvEngine engine = LsvEngine::Automatic;
-    // A written mechanism in place of the twelve (LSV only): its steps, the values typed for its
-    // parameters (NAME, text) in the order typed, and whether the bulk is first brought to
-    // chemical equilibrium.
+    // A written mechanism in place of the twelve, wherever they run: its steps, the values typed
+    // for its parameters (NAME, text) in the order typed, and whether the bulk is first brought
+    // to chemical equilibrium.
     bool written = false;
     std::string mechanismText{};
     std::vector<std::pair<std::string, std::string>> mechanismValues{};

@@ -98,11 +98,12 @@ Verdict checkMagnitudes(const AppState& s) {
     if (s.electrodeLength < 0.0) return refuse("Length (cm): must not be negative.");
     if (s.doubleLayerCapacitance < 0.0) return refuse("Cdl (F/cm2): must not be negative.");
     if (s.noisePercent < 0.0) return refuse("Noise (%): must not be negative.");
-    for (int k = 1; k <= s.speciesCount && k <= kMaxSpecies; ++k)
+    // A written mechanism's own values are checked by name when it runs; the built-in's are not its.
+    for (int k = 1; k <= s.speciesCount && k <= kMaxSpecies && !s.writtenMechanismOn; ++k)
         if (s.conc[static_cast<std::size_t>(k)] < 0.0)
             return refuse(std::string("C (M) of species ") + kSpeciesNames[k] + ": must not be negative.");
     const bool engineOnly = s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV;
-    if (engineOnly || s.pulseOnEngine) {
+    if ((engineOnly || s.pulseOnEngine) && !s.writtenMechanismOn) {
         // A negative rate constant runs the reaction backwards at a negative rate.
         for (int r = 1; r <= s.homogeneousCount; ++r) {
             const auto i = static_cast<std::size_t>(r);
@@ -111,8 +112,8 @@ Verdict checkMagnitudes(const AppState& s) {
             if (s.kb[i] < 0.0)
                 return refuse("Keq of homogeneous reaction " + std::to_string(r) + ": must not be negative.");
         }
-        if (engineOnly) return std::nullopt;
     }
+    if (engineOnly) return std::nullopt;
     if (!(s.pulseTime > 0.0))
         return refuse("tp (s): must be greater than 0; the current is sampled tp after the pulse begins.");
     if (s.dropTime < 0.0) return refuse("td (s): must not be negative.");
@@ -210,6 +211,17 @@ AppState& runScratch() {
 
 }  // namespace
 
+double runDirection(const RunParameters& p) {
+    if (p.methodCode == kMethodCA) {
+        const double E0 = p.writtenMechanismOn ? writtenFirstTransferE0(p.writtenMechanism, p.FoverRT)
+                                               : static_cast<double>(p.E0[1]);
+        return !p.stepPotentials.empty() && p.stepPotentials[0] >= E0 ? 1.0 : -1.0;
+    }
+    if (p.methodCode == kMethodLSV && p.vertices.size() >= 2)
+        return p.vertices[1] > p.vertices[0] ? 1.0 : -1.0;
+    return p.Eend > p.Estart ? 1.0 : -1.0;
+}
+
 Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& result,
                       platform::Workspace& workspace) {
     // The run computes in a scratch state and its lines wait; only once every check has passed
@@ -268,9 +280,8 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         SampledProgram& sampled = std::get<SampledProgram>(built);
         program = std::move(sampled.program);
         samples = std::move(sampled.samples);
-        // Positive for the reaction the first step drives: oxidation of A above E° of
-        // reaction 1, reduction below it.
-        s.scanSign = s.stepPotentials[0] >= s.E0[1] ? 1.0 : -1.0;
+        // Positive for the reaction the first step drives.
+        s.scanSign = runDirection(s);
         s.scanCycles = 0.5;
     }
     // Square-wave voltammetry: two samples a level, the curve their difference (or either).
@@ -357,9 +368,6 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
                                            "layer of the run"));
         radiusLine();
     };
-    if (s.writtenMechanismOn && s.pulseOnEngine)
-        return refuse("Written mechanism: runs with LSV only; choose LSV, or a built-in mechanism for DPV, "
-                      "NPV and PDNPV.");
     // The pulse techniques simulating the mechanism for LSV: every pulse of the axis in one program.
     if (s.pulseOnEngine) {
         if (s.geometry == 4)
@@ -378,13 +386,14 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         program = std::move(sampled.program);
         samples = std::move(sampled.samples);
     }
-    if (s.writtenMechanismOn && (s.methodCode == kMethodCA || s.methodCode == kMethodSWV))
-        return refuse("Written mechanism: runs with LSV only so far; choose LSV, or a built-in mechanism for "
-                      "CA and SWV.");
-    if (s.methodCode == kMethodLSV && s.writtenMechanismOn) {
+    if (s.writtenMechanismOn) {
+        // Every technique that simulates runs a written mechanism on the implicit engine.
         const bool disk = s.geometry == 4 && !diskAsPlanar;
-        if (auto refusal = simulateWrittenMechanism(s, lines, program ? &*program : nullptr, samples, disk))
+        std::vector<double> currents;
+        if (auto refusal = simulateWrittenMechanism(s, lines, program ? &*program : nullptr, currents, disk))
             return refusal;
+        s.engineUsed = kEngineImplicit;
+        storeProgramCurrents(s, currents, samples);
         if (diskAsPlanar) diskLines();
         if (disk) radiusLine();
     } else if (s.methodCode == kMethodLSV || s.methodCode == kMethodCA || s.methodCode == kMethodSWV ||
@@ -486,8 +495,8 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
         }
     } else {
         if (s.writtenMechanismOn)
-            return refuse("Written mechanism: runs with LSV only; choose LSV, or a built-in mechanism for DPV, "
-                          "NPV and PDNPV.");
+            return refuse("Written mechanism: the pulse techniques run it as the mechanism for LSV, simulated; "
+                          "choose that in the Mechanism dialog, or one of the couples A + ne = X without it.");
         s.engineUsed = 0;
         double minE = s.X(1);
         double maxE = s.X(1);
@@ -553,6 +562,9 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
                           kSpeciesNames[k] + ", D (cm \xC2\xB2/s) of species " + kSpeciesNames[k] + ", ";
             return refuse(fields + "Area (cm \xC2\xB2): together they give currents beyond the range of a number.");
         }
+        if (s.writtenMechanismOn)
+            return refuse("Simulate: the simulated currents left the range of a number; check " +
+                          writtenRangeFields(s) + ".");
         std::string fields;
         for (int r = 1; r <= s.homogeneousCount; ++r)
             fields += "kf of homogeneous reaction " + std::to_string(r) + ", Keq of homogeneous reaction " +

@@ -16,4 +16,11 @@ namespace ondrel {
 Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& result,
                       platform::Workspace& workspace);
 
+// The direction in which a run of these parameters drives its electron transfers, as
+// runSimulation sets scanSign: +1 oxidising, −1 reducing. A sweep drives them the way it first
+// runs (from E start towards E end, from the first vertex towards the second); chronoamperometry
+// the way its first potential lies from E° of reaction 1 (of a written mechanism's first
+// electron transfer, its cycles closed at F/RT = FoverRT), oxidising at or above it.
+double runDirection(const RunParameters& params);
+
 }  // namespace ondrel

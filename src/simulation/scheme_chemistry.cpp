@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace ondrel {
 
@@ -23,8 +24,13 @@ Eigen::MatrixXd stoichiometry(const ReactionScheme& scheme, const std::vector<in
     return N;
 }
 
-double logK(const SchemeStep& s, double FoverRT, double scanSign) {
-    if (s.kind == StepKind::ElectronTransfer) return -scanSign * s.electrons * FoverRT * s.E0;
+// An electron transfer's sign: +1 for a reduction as written, −1 for an oxidation.
+double reductionSign(const SchemeStep& s) { return s.oxidation ? -1.0 : 1.0; }
+
+// ln K of a step as written, K = Π[products]/Π[reactants] at equilibrium; for an electron
+// transfer at the potential 0 V, where a reduction `a + n e = b` has [b]/[a] = exp(n·F/RT·E0).
+double logK(const SchemeStep& s, double FoverRT) {
+    if (s.kind == StepKind::ElectronTransfer) return reductionSign(s) * s.electrons * FoverRT * s.E0;
     return s.byK ? std::log(s.K) : std::log(s.kf / s.kb);
 }
 
@@ -78,13 +84,22 @@ void rates(const ReactionScheme& scheme, const Eigen::VectorXd& c, Eigen::Vector
 
 }  // namespace
 
-Verdict closeCycles(ReactionScheme& scheme, double FoverRT, double scanSign, std::vector<DerivedConstant>& derived) {
+Verdict closeCycles(ReactionScheme& scheme, double FoverRT, std::vector<DerivedConstant>& derived) {
     derived.clear();
     std::vector<int> reversible;
     for (std::size_t k = 0; k < scheme.steps.size(); ++k)
         if (scheme.steps[k].reversible) reversible.push_back(static_cast<int>(k));
     if (reversible.empty()) return std::nullopt;
-    const Eigen::MatrixXd N = stoichiometry(scheme, reversible);
+    // The electrons count as a species: steps that return to where they began but take electrons
+    // from the electrode on the way (or give them) are no equilibrium, their chemical steps
+    // standing for reactions with what the text leaves out, such as a catalyst's substrate.
+    Eigen::MatrixXd N = stoichiometry(scheme, reversible);
+    N.conservativeResize(N.rows() + 1, Eigen::NoChange);
+    for (std::size_t j = 0; j < reversible.size(); ++j) {
+        const SchemeStep& s = scheme.steps[static_cast<std::size_t>(reversible[j])];
+        N(N.rows() - 1, static_cast<Eigen::Index>(j)) =
+            s.kind == StepKind::ElectronTransfer ? -reductionSign(s) * s.electrons : 0.0;
+    }
     Eigen::FullPivLU<Eigen::MatrixXd> lu(N);
     if (lu.rank() == N.cols()) return std::nullopt;
     Eigen::MatrixXd cycles = lu.kernel();  // one column per independent cycle, one row per step
@@ -126,7 +141,7 @@ Verdict closeCycles(ReactionScheme& scheme, double FoverRT, double scanSign, std
             d.cycle.push_back(reversible[j]);
             if (static_cast<int>(j) == pivotRow) continue;
             const SchemeStep& s = scheme.steps[static_cast<std::size_t>(reversible[j])];
-            const double l = logK(s, FoverRT, scanSign);
+            const double l = logK(s, FoverRT);
             if (!std::isfinite(l))
                 return refuse("Step " + std::to_string(reversible[j] + 1) + " (" + s.text +
                               "): its equilibrium constant is 0 or infinite, and it closes the cycle of steps " +
@@ -138,7 +153,7 @@ Verdict closeCycles(ReactionScheme& scheme, double FoverRT, double scanSign, std
         const double lnK = -sum;
         const std::string name = constantName(p, pivot);
         if (p.kind == StepKind::ElectronTransfer) {
-            d.value = -lnK / (scanSign * p.electrons * FoverRT);
+            d.value = lnK / (reductionSign(p) * p.electrons * FoverRT);
             if (p.constantTyped && std::fabs(d.value - p.E0) > 1e-6)
                 return refuse(name + ": " + format(p.E0) + " V contradicts the cycle of steps " + stepList(d.cycle) +
                               ", whose other constants fix it at " + format(d.value) +
@@ -263,10 +278,21 @@ Verdict checkSchemeValues(const ReactionScheme& scheme) {
     return std::nullopt;
 }
 
+void orientForSweep(ReactionScheme& scheme, double scanSign) {
+    for (SchemeStep& s : scheme.steps) {
+        if (s.kind != StepKind::ElectronTransfer || s.oxidation == (scanSign > 0.0)) continue;
+        // The same couple the other way round: what reduces one way oxidises the other, and the
+        // transfer coefficient of the other direction is 1 − α.
+        std::swap(s.left, s.right);
+        s.oxidation = !s.oxidation;
+        s.alpha = 1.0 - s.alpha;
+    }
+}
+
 Verdict prepareScheme(ReactionScheme& scheme, double FoverRT, double scanSign, std::vector<std::string>& notes) {
     ReactionScheme next = scheme;
     std::vector<DerivedConstant> derived;
-    if (auto refusal = closeCycles(next, FoverRT, scanSign, derived)) return refusal;
+    if (auto refusal = closeCycles(next, FoverRT, derived)) return refusal;
     std::vector<std::string> lines;
     for (const DerivedConstant& d : derived) lines.push_back("Derived: " + derivedConstantLine(next, d));
     if (next.equilibrate) {
@@ -281,6 +307,7 @@ Verdict prepareScheme(ReactionScheme& scheme, double FoverRT, double scanSign, s
         }
         if (moved) lines.push_back("Equilibrated bulk (M): " + line);
     }
+    orientForSweep(next, scanSign);
     scheme = std::move(next);
     notes.insert(notes.end(), lines.begin(), lines.end());
     return std::nullopt;

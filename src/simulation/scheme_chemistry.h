@@ -17,14 +17,15 @@ struct DerivedConstant {
     std::vector<int> cycle;  // the steps of the cycle, counted from 0, the derived one among them
 };
 
-// Around every closed cycle of reversible steps (any set of steps whose net change is nothing)
-// the equilibrium constants must multiply to 1. For each independent cycle one step's constant
-// is derived from the others: the latest step of the cycle whose constant was left at its
-// default, else the latest step, whose typed value must then agree within 1e-6. An electron
-// transfer `a + n e = b` counts with K = exp(−scanSign·n·F/RT·E0), since the sweep's direction
-// decides which of a and b is the oxidised form. Refused, `scheme` untouched, for a typed
-// constant that contradicts its cycle, or a cycle through a step whose K is 0 or infinite.
-Verdict closeCycles(ReactionScheme& scheme, double FoverRT, double scanSign, std::vector<DerivedConstant>& derived);
+// Around every closed cycle of reversible steps (any set of steps whose net change is nothing,
+// electrons included) the equilibrium constants must multiply to 1. For each independent cycle
+// one step's constant is derived from the others: the latest step of the cycle whose constant
+// was left at its default, else the latest step, whose typed value must then agree within 1e-6.
+// Each step counts as written, whichever way the potential runs: an electron transfer with
+// K = [b]/[a] at 0 V, exp(n·F/RT·E0) for the reduction `a + n e = b` and exp(−n·F/RT·E0) for the
+// oxidation `a = b + n e`. Refused, `scheme` untouched, for a typed constant that contradicts its
+// cycle, or a cycle through a step whose K is 0 or infinite.
+Verdict closeCycles(ReactionScheme& scheme, double FoverRT, std::vector<DerivedConstant>& derived);
 
 // The bulk (mol/L, one per species) after the chemical steps have reached equilibrium from the
 // typed concentrations, the totals that the steps conserve kept; the typed bulk where no step
@@ -42,10 +43,17 @@ std::string derivedConstantLine(const ReactionScheme& scheme, const DerivedConst
 // negative concentrations or rate constants; named by parameter (D.X, C.X, ks.k, kf.k, kb.k).
 Verdict checkSchemeValues(const ReactionScheme& scheme);
 
+// Each electron transfer written the way the engines run it for the direction scanSign (+1
+// oxidising, −1 reducing): left to right in the direction the potential drives, so that its
+// current counts positive where the run's current does. A step written the other way is turned
+// round as the same couple, `a + n e = b` (α) as `b = a + n e` (1 − α) and the other way.
+void orientForSweep(ReactionScheme& scheme, double scanSign);
+
 // Makes a written mechanism ready for a run in the direction scanSign: its cycles closed, then
-// (unless scheme.equilibrate is off) its bulk brought to chemical equilibrium. `notes` receives
-// the Result lines: each derived constant, and the equilibrated bulk where it differs from the
-// typed one. Refused, `scheme` untouched, as closeCycles refuses.
+// (unless scheme.equilibrate is off) its bulk brought to chemical equilibrium, then its electron
+// transfers oriented for the run (orientForSweep). `notes` receives the Result lines: each
+// derived constant, and the equilibrated bulk where it differs from the typed one. Refused,
+// `scheme` untouched, as closeCycles refuses.
 Verdict prepareScheme(ReactionScheme& scheme, double FoverRT, double scanSign, std::vector<std::string>& notes);
 
 }  // namespace ondrel

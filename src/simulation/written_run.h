@@ -1,4 +1,4 @@
-// The currents of a linear sweep from a written mechanism, for the run.
+// The currents of a written mechanism under the run's potential program, for the run.
 #pragma once
 
 #include <string>
@@ -9,17 +9,28 @@
 
 namespace ondrel {
 
-// With the run's axis, FoverRT and scanSign set (and `program`, where the run has one, a scan
-// through vertices whose knots are the axis; else the sweep of the axis): checks the written mechanism's values, closes
-// its cycles, equilibrates its bulk (unless switched off), and writes the implicit engine's
-// currents into I(i, 1) for every point: for every knot of the program, or for the knots of
-// `samples` (in order) where it is not empty. `lines` receives the Result lines: the engine, each
-// derived constant, the equilibrated bulk where it differs from the typed one. Refused, nothing
-// written, for values no run can take or a grid no run can hold.
-// `disk`: at a disk electrode, in two dimensions.
 struct PotentialProgram;
-Verdict simulateWrittenMechanism(AppState& state, std::vector<std::string>& lines,
-                                 const PotentialProgram* program = nullptr,
-                                 const std::vector<std::size_t>& samples = {}, bool disk = false);
+
+// With the run's axis, FoverRT and scanSign set, and `program` the run's potential program (a
+// scan through vertices, the steps of chronoamperometry, a square wave, the pulses), or none for
+// the sweep of the axis: checks the written mechanism's values, closes its cycles, equilibrates
+// its bulk (unless switched off), and leaves in `currents` the implicit engine's current at every
+// knot of the program, with the sign convention of simulateProgramImplicit. `lines` receives the
+// Result lines: the engine, each derived constant, the equilibrated bulk where it differs from
+// the typed one. Refused, nothing written, for values no run can take or a grid no run can hold.
+// `disk`: at a disk electrode, in two dimensions.
+Verdict simulateWrittenMechanism(const AppState& state, std::vector<std::string>& lines,
+                                 const PotentialProgram* program, std::vector<double>& currents,
+                                 bool disk = false);
+
+// The fields that set the size of a written mechanism's currents, by the names they are typed
+// with, for a refusal of currents beyond the range of a number: each step's rate constants (kf.k
+// and K.k or kb.k, ks.k), each species' C.X and D.X, then Area, and Ru and Cdl where Ru is set.
+std::string writtenRangeFields(const RunParameters& params);
+
+// E° of the written mechanism's first electron transfer (0 V where it has none), derived where a
+// cycle at F/RT = FoverRT fixes it: a chronoamperogram's current is positive for the reaction its
+// first potential drives there.
+double writtenFirstTransferE0(const ReactionScheme& scheme, double FoverRT);
 
 }  // namespace ondrel

@@ -28,10 +28,12 @@ enum class StepKind { ElectronTransfer, Chemical };
 
 // One written step, numbered from 1 in written order whatever its kind.
 //
-// An electron transfer `left + n e = right` has one species on each side, count 1; like the
-// built-in "A + ne = B" it runs from left to right in the direction the sweep drives (so the
-// species present in the bulk react on the first sweep), at the Butler–Volmer rate
-// ks·(e^(−α·ξ)·[left] − e^((1−α)·ξ)·[right]) with ξ = n·F/RT·(E − E0) signed by the sweep.
+// An electron transfer has one species on each side, count 1, and is read as written whichever
+// way the potential runs: `left + n e = right` is the reduction of left to right (left is reduced
+// below E0, the potential of the couple), `left = right + n e` the oxidation of left to right
+// (left is oxidised above E0). Either runs at the Butler–Volmer rate
+// ks·(e^(−α·ξ)·[left] − e^((1−α)·ξ)·[right]), ξ = n·F/RT·(E − E0) for a reduction and
+// −n·F/RT·(E − E0) for an oxidation: α is the transfer coefficient of the direction written.
 //
 // A chemical step has one or two terms a side, each count 1 or 2, at most two molecules a side.
 // Its rate is kf·Π[reactant]^count − kb·Π[product]^count (mol/L/s with concentrations in mol/L),
@@ -44,6 +46,7 @@ struct SchemeStep {
     std::vector<SchemeTerm> right;
     // Electron transfer.
     int electrons = 1;
+    bool oxidation = false;  // written with the electrons on the right: `left = right + n e`
     double E0 = 0.0;     // V
     double ks = 1e4;     // cm/s; 0: no electron transfer
     double alpha = 0.5;

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/cli/cli.h"
@@ -32,6 +35,53 @@ TEST(CliMechanism, WrittenMechanismRunsWithItsParametersAndSaysWhatItDerived) {
     const Call off = run({"mechanism-text=A + e = B; A = C; B = D; C + e = D", "equilibrate=off", "simulate"});
     ASSERT_EQ(off.status, kCliDone) << off.err;
     EXPECT_FALSE(printed(off, "Equilibrated bulk"));
+}
+
+// A written step means what it says whichever way the scan runs: the square scheme derives one
+// E0.4 = E0.1 + (RT/F)·ln(K.3/K.2) swept either way, and A + e = B with only A in the bulk is
+// reduced on the way down and gives no current going up from where A is stable (the first
+// sweep's current positive as always).
+TEST(CliMechanism, WrittenStepsMeanWhatTheySayEitherWay) {
+    for (const auto& [from, to] : {std::pair{"-0.5", "0.3"}, std::pair{"0.5", "-0.3"}}) {
+        const Call c = run({"mechanism-text=A + e = B; A = C; B = D; C + e = D", "K.2=1", "K.3=100",
+                            std::string("Estart=") + from, std::string("Eend=") + to, "scan=cyclic",
+                            "simulate"});
+        ASSERT_EQ(c.status, kCliDone) << c.err;
+        EXPECT_TRUE(printed(c, "Derived: E0.4 = 0.118315 V, from the cycle of steps 1, 2, 3, 4")) << from;
+    }
+    // The reversible peak: 0.4463·F·A·C·√(F·v·D/RT) at 1.109 RT/F beyond E°, on the 5 mV grid.
+    const double f = 96484.6 / (8.31441 * 298.14);
+    const double randlesSevcik = 0.4463 * 96484.6 * 1e-6 * std::sqrt(f * 1e-5);
+    const auto peak = [](const Call& c) {
+        const auto line = std::find_if(c.out.begin(), c.out.end(),
+                                       [](const std::string& l) { return l.rfind("Peak  1 :", 0) == 0; });
+        if (line == c.out.end()) return std::pair{0.0, 0.0};
+        std::string rest = line->substr(line->find("Ep =") + 4);
+        const double E = std::stod(rest);
+        return std::pair{E, std::stod(rest.substr(rest.find("Ip =") + 4))};
+    };
+    const Call down = run({"mechanism-text=A + e = B", "Estart=0.4", "Eend=-0.4", "simulate", "find-peak"});
+    ASSERT_EQ(down.status, kCliDone) << down.err;
+    EXPECT_NEAR(peak(down).first, -1.109 / f, 0.0026);
+    EXPECT_NEAR(peak(down).second, randlesSevcik, 0.01 * randlesSevcik);
+    // Going up from 0.3 V, where A is stable: no current worth the name.
+    std::ostringstream out, err;
+    double largest = -1.0;
+    ASSERT_EQ(runCliCommands({"mechanism-text=A + e = B", "Estart=0.3", "Eend=0.7", "simulate"}, out, err,
+                             [&](const CliLeft& left) {
+                                 largest = 0.0;
+                                 for (int i = 1; i <= left.state.pointCount; ++i)
+                                     largest = std::max(largest, std::fabs(left.state.Y(i, 1)));
+                             }),
+              kCliDone)
+        << err.str();
+    EXPECT_GE(largest, 0.0);
+    EXPECT_LT(largest, 1e-3 * randlesSevcik);
+    // Written as the oxidation it is going up, the same couple gives the mirror of the way down.
+    const Call oxidation = run({"mechanism-text=A = B + e", "Estart=-0.4", "Eend=0.4", "simulate", "find-peak"});
+    ASSERT_EQ(oxidation.status, kCliDone) << oxidation.err;
+    EXPECT_NEAR(peak(oxidation).first, 1.109 / f, 0.0026);
+    EXPECT_NEAR(peak(oxidation).second, randlesSevcik, 0.01 * randlesSevcik);
 }
 
 TEST(CliMechanism, BadTextIsBadUsageAndAWrongParameterIsRefused) {

@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,22 +121,45 @@ TEST(MechanismDialogWritten, SimulateGivesTheCurveOfOndrelSimWithTheSameText) {
         EXPECT_EQ(gui.Y(i, 1), expected[static_cast<std::size_t>(i - 1)]) << i;
 }
 
+// The text is written for the direction of the run: the default sweep runs upwards, where the
+// built-in A + ne = B oxidises A; the same mechanism swept downwards reduces it. Either text
+// simulates the built-in's curve.
 TEST(MechanismDialogWritten, ShowAsTextWritesTheChosenBuiltInWithTheExperimentalValues) {
-    GuiDesk d;
-    d.trigger("mnuExperimental");
-    GuiDesk::type(d.window->experimentalDialog(), "kf_1", "5");
-    d.trigger("mnuMechamism");
-    qt::MechanismDialog* dialog = d.window->mechanismDialog();
-    GuiDesk::click(dialog, "mech_6");
-    GuiDesk::click(dialog, "showAsText");
-    const MechanismSettings s = dialog->settings();
-    EXPECT_TRUE(s.written);
-    EXPECT_EQ(dialog->textEditor()->toPlainText().toStdString(), "A + e = B; B = C");
-    EXPECT_EQ(cell(dialog->stepsTable(), 1, 4), "5");
-    EXPECT_FALSE(s.equilibrate);  // the built-ins start from the bulk as typed
-    // It runs, as the built-in does.
-    d.trigger("mnuSimulate");
-    EXPECT_TRUE(d.messages.messages.empty());
+    for (const bool upwards : {true, false}) {
+        GuiDesk d;
+        d.trigger("mnuExperimental");
+        GuiDesk::type(d.window->experimentalDialog(), "kf_1", "5");
+        if (!upwards) {
+            GuiDesk::type(d.window->experimentalDialog(), "Estart", "0.3");
+            GuiDesk::type(d.window->experimentalDialog(), "Eend", "-0.3");
+        }
+        d.trigger("mnuMechamism");
+        qt::MechanismDialog* dialog = d.window->mechanismDialog();
+        GuiDesk::click(dialog, "mech_6");
+        GuiDesk::click(dialog, "engine_Implicit");  // the engine a written mechanism runs on
+        d.trigger("mnuSimulate");
+        ASSERT_TRUE(d.messages.messages.empty()) << d.messages.messages.front();
+        std::vector<double> builtin;
+        for (int i = 1; i <= d.window->state().pointCount; ++i) builtin.push_back(d.window->state().Y(i, 1));
+
+        GuiDesk::click(dialog, "showAsText");
+        const MechanismSettings s = dialog->settings();
+        EXPECT_TRUE(s.written);
+        EXPECT_EQ(dialog->textEditor()->toPlainText().toStdString(),
+                  upwards ? "A = B + e; B = C" : "A + e = B; B = C");
+        EXPECT_EQ(cell(dialog->stepsTable(), 1, 4), "5");
+        EXPECT_FALSE(s.equilibrate);  // the built-ins start from the bulk as typed
+        // It runs, as the built-in does.
+        d.trigger("mnuSimulate");
+        ASSERT_TRUE(d.messages.messages.empty()) << d.messages.messages.front();
+        const AppState& text = d.window->state();
+        ASSERT_EQ(static_cast<std::size_t>(text.pointCount), builtin.size());
+        double largest = 0.0;
+        for (double y : builtin) largest = std::max(largest, std::fabs(y));
+        for (int i = 1; i <= text.pointCount; ++i)
+            ASSERT_NEAR(text.Y(i, 1), builtin[static_cast<std::size_t>(i - 1)], 1e-6 * largest)
+                << (upwards ? "upwards, point " : "downwards, point ") << i;
+    }
 }
 
 TEST(MechanismDialogWritten, SaveThenOpenMechanismRoundTripsAndABadFileChangesNothing) {

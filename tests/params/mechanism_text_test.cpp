@@ -44,7 +44,22 @@ INSTANTIATE_TEST_SUITE_P(
                                "Fc + e = Fc_red; 2Fc_red = H2O2"},
                       GoodText{"A + e = B; A = C; B = D; C + e = D", {"A", "B", "C", "D"}, 2,
                                "A + e = B; A = C; B = D; C + e = D"},
-                      GoodText{"  A + e = B ;; B + B -> C  ", {"A", "B", "C"}, 1, "A + e = B; 2B -> C"}));
+                      GoodText{"  A + e = B ;; B + B -> C  ", {"A", "B", "C"}, 1, "A + e = B; 2B -> C"},
+                      GoodText{"A = B + e", {"A", "B"}, 1, "A = B + e"},
+                      GoodText{"Fc=2e+Fc_ox; Fc_ox + e = X", {"Fc", "Fc_ox", "X"}, 2,
+                               "Fc = Fc_ox + 2e; Fc_ox + e = X"}));
+
+// An electron transfer reads as written: electrons on the left, a reduction; on the right, an
+// oxidation.
+TEST(MechanismText, ElectronsOnTheRightWriteAnOxidation) {
+    ReactionScheme scheme;
+    ASSERT_FALSE(readMechanismText("A + e = B; C = D + 2e", scheme));
+    EXPECT_FALSE(scheme.steps[0].oxidation);
+    EXPECT_TRUE(scheme.steps[1].oxidation);
+    EXPECT_EQ(scheme.steps[1].electrons, 2);
+    EXPECT_EQ(scheme.species[static_cast<std::size_t>(scheme.steps[1].left[0].species)].name, "C");
+    EXPECT_EQ(scheme.species[static_cast<std::size_t>(scheme.steps[1].right[0].species)].name, "D");
+}
 
 TEST(MechanismText, RateLawCountsAndDefaults) {
     ReactionScheme scheme;
@@ -116,7 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "Step 2 (2B + C -> E): more than two reactants; a step takes at most two molecules a side."},
         BadText{"TransferTwice", "A + e = B; B = C; B + e = A",
                 "Step 3 (B + e = A): an electron transfer between B and A is already Step 1 (A + e = B)."},
-        BadText{"ElectronsRight", "A = B + e", "Step 1 (A = B + e): write the electrons on the left, as in A + e = B."},
+        BadText{"ElectronsOnBothSides", "A + e = B + e",
+                "Step 1 (A + e = B + e): electrons stand on both sides; write them on one, as in A + e = B (a "
+                "reduction) or B = A + e (an oxidation)."},
+        BadText{"OxidationTwice", "A = B + e; B + e = A",
+                "Step 2 (B + e = A): an electron transfer between B and A is already Step 1 (A = B + e)."},
         BadText{"TransferForwardOnly", "A + e -> B",
                 "Step 1 (A + e -> B): an electron transfer is written with '=', as in A + e = B."},
         BadText{"TransferOfTwo", "A + B + e = C",
@@ -262,8 +281,23 @@ TEST(MechanismFile, ReadsAFileThatBeginsWithAByteOrderMark) {
     EXPECT_EQ(v->message.rfind("Line 2: ", 0), 0u) << v->message;
 }
 
-TEST(BuiltinMechanismText, EachBuiltinIsItsText) {
-    const char* const expected[13] = {"",
+// Each built-in "A + ne = B" runs the way the run drives it: written as the reduction for a run
+// towards negative potentials, as the oxidation of A for one towards positive potentials.
+TEST(BuiltinMechanismText, EachBuiltinIsItsTextForTheRunsDirection) {
+    const char* const upwards[13] = {"",
+                                     "A = B + 2e",
+                                     "A = B + 2e; B = C + e",
+                                     "A = B + 2e; B = C + e; C = D + e",
+                                     "A = B; B = C + 2e",
+                                     "2A = B; B = C + 2e",
+                                     "A = B + 2e; B = C",
+                                     "A = B + 2e; 2B = C",
+                                     "A = B + 2e; B -> A",
+                                     "A = B + 2e; 2B -> A",
+                                     "A = B + 2e; B = C; C = D + e",
+                                     "A = B + 2e; B = D; C = D + e",
+                                     "A = B + 2e; B = D; C = D + e; D -> A"};
+    const char* const downwards[13] = {"",
                                       "A + 2e = B",
                                       "A + 2e = B; B + e = C",
                                       "A + 2e = B; B + e = C; C + e = D",
@@ -286,9 +320,19 @@ TEST(BuiltinMechanismText, EachBuiltinIsItsText) {
         p.diffCoef = {0, 1e-5, 2e-5, 3e-5, 4e-5, 0};
         p.conc = {0, 1e-3, 2e-3, 3e-3, 4e-3, 0};
         p.E0 = {0, 0.1, 0.2, 0.3, 0, 0};
-        const ReactionScheme s = builtinScheme(p);
-        EXPECT_EQ(mechanismText(s), expected[m]) << m;
+        const ReactionScheme s = builtinScheme(p, -1.0);
+        EXPECT_EQ(mechanismText(s), downwards[m]) << m;
         EXPECT_FALSE(s.equilibrate);
+        const ReactionScheme up = builtinScheme(p, 1.0);
+        EXPECT_EQ(mechanismText(up), upwards[m]) << m;
+        // The same names and values either way.
+        const std::vector<SchemeParameter> a = schemeParameters(s);
+        const std::vector<SchemeParameter> b = schemeParameters(up);
+        ASSERT_EQ(a.size(), b.size()) << m;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].name, b[i].name) << m;
+            EXPECT_EQ(a[i].value, b[i].value) << m << " " << a[i].name;
+        }
         for (const SchemeSpecies& x : s.species) {
             EXPECT_EQ(x.D, p.diffCoef[static_cast<std::size_t>(x.name[0] - 'A' + 1)]) << m << x.name;
             EXPECT_EQ(x.bulk, p.conc[static_cast<std::size_t>(x.name[0] - 'A' + 1)]) << m << x.name;
@@ -300,7 +344,7 @@ TEST(BuiltinMechanismText, EachBuiltinIsItsText) {
     p.nElectrons = {0, 1, 1, 1, 1, 1};
     p.kf = {0, 10, 0, 0, 0};
     p.kb = {0, 4, 0, 0, 0};
-    const ReactionScheme s = builtinScheme(p);
+    const ReactionScheme s = builtinScheme(p, -1.0);
     EXPECT_EQ(s.steps[1].kf, 10.0);
     EXPECT_EQ(s.steps[1].kb, 2.0);
 }

@@ -361,10 +361,12 @@ TEST(DiskMechanisms, CatalyticPlateauIsTheReactionLayerPlusTheEdge) {
 
 // The same catalytic plateau from a written mechanism, A + e = B; B -> A, through Run > Simulate:
 // the disk engine with the one-dimensional engine's mass-action chemistry, k = 1e4 /s at a 5 µm
-// disk, within 1 % of nFπrDC·(κ + 1 + 1/(4κ) − 3/(25κ²)).
+// disk, within 1 % of nFπrDC·(κ + 1 + 1/(4κ) − 3/(25κ²)), on a sweep that reduces A.
 TEST(DiskMechanisms, WrittenCatalyticPlateauIsTheReactionLayerPlusTheEdge) {
     const double r = 5e-4;
     ExperimentalSettings d;
+    d.Estart = "0.3";
+    d.Eend = "-0.3";
     d.electrode = Electrode::Disk;
     d.ARE = "7.853982e-7";
     d.V = "0.1";

@@ -133,7 +133,8 @@ TEST_P(BuiltinAsText, GivesTheBuiltinCurve) {
     const BuiltinCase& c = GetParam();
     AppState builtin = sweepReady(c.mechanism, c.edit);
     simulateLinearSweepImplicit(builtin);
-    const ReactionScheme text = builtinScheme(builtin);
+    ReactionScheme text = builtinScheme(builtin, builtin.scanSign);
+    orientForSweep(text, builtin.scanSign);
     const std::vector<double> written = simulateSchemeImplicit(builtin, text, sweepProgram(builtin));
     ASSERT_EQ(written.size(), static_cast<std::size_t>(builtin.pointCount));
     double largest = 0.0;
@@ -158,6 +159,15 @@ Edit chemistry(const char* kf1, const char* keq1, const char* kf2 = "0", const c
         d.NEL[2] = "2";
         d.Eze[2] = "-0.15";
         d.ks[1] = "0.01";
+    };
+}
+
+// The same scan run the other way: from −0.4 V up to 0.4 V and back.
+Edit upwards(const Edit& edit) {
+    return [=](ExperimentalSettings& d) {
+        edit(d);
+        d.Estart = "-0.4";
+        d.Eend = "0.4";
     };
 }
 
@@ -190,25 +200,64 @@ INSTANTIATE_TEST_SUITE_P(
                         d.leng = "0.1";
                         d.Ru = "100";
                         d.Cdl = "2e-5";
+                    }},
+        // Towards positive potentials the built-ins oxidise: their texts are oxidations.
+        BuiltinCase{"M1UpwardsSlowAlpha03", 1,
+                    [](ExperimentalSettings& d) {
+                        upwards(chemistry("0", "1e3"))(d);
+                        d.ks[1] = "0.001";
+                        d.alph[1] = "0.3";
+                    }},
+        BuiltinCase{"M3Upwards", 3, upwards(chemistry("0", "1e3"))},
+        BuiltinCase{"M7Upwards", 7, upwards(chemistry("1e6", "1e5"))},
+        BuiltinCase{"M11UpwardsOhmicDrop", 11,
+                    [](ExperimentalSettings& d) {
+                        upwards(chemistry("20", "5"))(d);
+                        d.Ru = "50";
+                        d.Cdl = "2e-5";
                     }}),
     [](const ::testing::TestParamInfo<BuiltinCase>& p) { return std::string(p.param.name); });
 
 // --- Thermodynamics --------------------------------------------------------------------------------
 
-TEST(SchemeCycles, SquareSchemeDerivesTheLastConstantForTheSweepDirection) {
-    ReactionScheme square = scheme("A + e = B; A = C; B = D; C + e = D", {{"E0.1", 0.1}, {"K.2", 2.0}, {"K.3", 50.0}});
+// A + e = B (E0.1), A = C (K.2 = [C]/[A]), B = D (K.3 = [D]/[B]), C + e = D (E0.4): from A to D
+// through B and through C, exp(f·E0.1)·K.3 = K.2·exp(f·E0.4), so E0.4 = E0.1 + (RT/F)·ln(K.3/K.2).
+// The steps count as written: the couples written as oxidations give the same E0.4.
+TEST(SchemeCycles, SquareSchemeDerivesTheLastConstantAsWritten) {
+    const Settings values = {{"E0.1", 0.1}, {"K.2", 2.0}, {"K.3", 50.0}};
     const double f = 38.92;
-    for (double scanSign : {-1.0, 1.0}) {
-        ReactionScheme s = square;
+    for (const char* text : {"A + e = B; A = C; B = D; C + e = D", "B = A + e; A = C; B = D; D = C + e"}) {
+        ReactionScheme s = scheme(text, values);
         std::vector<DerivedConstant> derived;
-        ASSERT_FALSE(closeCycles(s, f, scanSign, derived));
+        ASSERT_FALSE(closeCycles(s, f, derived));
         ASSERT_EQ(derived.size(), 1u);
         EXPECT_EQ(derived[0].step, 3);
         EXPECT_EQ(derived[0].cycle, (std::vector<int>{0, 1, 2, 3}));
-        // Reducing (scanSign −1), B and D are the reduced forms: E0.4 = E0.1 + (RT/F)·ln(K_B/K_A).
-        EXPECT_TRUE(Near(s.steps[3].E0, 0.1 - scanSign * std::log(50.0 / 2.0) / f, 1e-12));
-        EXPECT_EQ(derivedConstantLine(s, derived[0]),
-                  "E0.4 = " + std::string(scanSign < 0 ? "0.182705" : "0.0172951") + " V, from the cycle of steps 1, 2, 3, 4");
+        EXPECT_TRUE(Near(s.steps[3].E0, 0.1 + std::log(50.0 / 2.0) / f, 1e-12)) << text;
+        EXPECT_EQ(derivedConstantLine(s, derived[0]), "E0.4 = 0.182705 V, from the cycle of steps 1, 2, 3, 4");
+    }
+}
+
+// The run turns each couple to the direction it drives, as the same couple with 1 − α; prepared
+// for either direction the scheme keeps its derived constant, and turned twice it is as it was.
+TEST(SchemeCycles, OrientingForTheSweepKeepsTheCoupleAndItsCycle) {
+    const ReactionScheme square =
+        scheme("A + e = B; A = C; B = D; D = C + e", {{"K.2", 1.0}, {"K.3", 100.0}, {"alpha.1", 0.3}});
+    for (double scanSign : {-1.0, 1.0}) {
+        ReactionScheme s = square;
+        std::vector<std::string> notes;
+        ASSERT_FALSE(prepareScheme(s, 38.92, scanSign, notes));
+        EXPECT_EQ(notes.size(), 1u);
+        EXPECT_TRUE(Near(s.steps[3].E0, std::log(100.0) / 38.92, 1e-12));
+        for (const SchemeStep& step : {s.steps[0], s.steps[3]}) EXPECT_EQ(step.oxidation, scanSign > 0.0);
+        // Step 1 runs B -> A + e towards positive potentials, with the oxidation's coefficient.
+        EXPECT_EQ(s.steps[0].left[0].species, scanSign > 0.0 ? 1 : 0);
+        EXPECT_TRUE(Near(s.steps[0].alpha, scanSign > 0.0 ? 0.7 : 0.3, 1e-15));
+        ReactionScheme back = s;
+        orientForSweep(back, -scanSign);
+        orientForSweep(back, scanSign);
+        EXPECT_EQ(mechanismText(back), mechanismText(s));
+        EXPECT_TRUE(Near(back.steps[0].alpha, s.steps[0].alpha, 1e-15));
     }
 }
 
@@ -217,14 +266,14 @@ TEST(SchemeCycles, ChemicalCycleDerivesKAndRefusesATypedContradiction) {
     ReactionScheme triangle = scheme("A + e = D; A = B; B = C; C = A", {{"K.2", 4.0}, {"K.3", 5.0}, {"kf.4", 2.0}});
     std::vector<DerivedConstant> derived;
     ReactionScheme s = triangle;
-    ASSERT_FALSE(closeCycles(s, 38.92, -1.0, derived));
+    ASSERT_FALSE(closeCycles(s, 38.92, derived));
     ASSERT_EQ(derived.size(), 1u);
     EXPECT_TRUE(Near(s.steps[3].K, 1.0 / 20.0, 1e-12));
     EXPECT_TRUE(Near(s.steps[3].kb, 2.0 * 20.0, 1e-12));
 
     ReactionScheme typed = triangle;
     ASSERT_FALSE(setSchemeParameter(typed, "K.4", 0.1));
-    const auto refusal = closeCycles(typed, 38.92, -1.0, derived);
+    const auto refusal = closeCycles(typed, 38.92, derived);
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->message,
               "K.4: 0.1 contradicts the cycle of steps 2, 3, 4, whose other constants fix K.4 at 0.05; leave it "
@@ -234,14 +283,32 @@ TEST(SchemeCycles, ChemicalCycleDerivesKAndRefusesATypedContradiction) {
     // Typed consistently, it is kept.
     ReactionScheme consistent = triangle;
     ASSERT_FALSE(setSchemeParameter(consistent, "K.4", 0.05));
-    EXPECT_FALSE(closeCycles(consistent, 38.92, -1.0, derived));
+    EXPECT_FALSE(closeCycles(consistent, 38.92, derived));
 }
 
 TEST(SchemeCycles, ForwardOnlyStepsCloseNoCycle) {
     ReactionScheme s = scheme("A + e = B; B -> A", {{"kf.2", 5.0}});
     std::vector<DerivedConstant> derived;
-    ASSERT_FALSE(closeCycles(s, 38.92, -1.0, derived));
+    ASSERT_FALSE(closeCycles(s, 38.92, derived));
     EXPECT_TRUE(derived.empty());
+}
+
+// Steps that return to where they began but take electrons from the electrode on the way are no
+// equilibrium: their chemical steps stand for reactions with what the text leaves out (the
+// substrate of a catalyst), and fix nothing. Taken and given back, the electrons do close a cycle.
+TEST(SchemeCycles, OnlyCyclesThatGiveBackTheirElectronsClose) {
+    ReactionScheme catalytic = scheme("A + e = B; B = A", {{"E0.1", 0.1}, {"kf.2", 5.0}, {"K.2", 7.0}});
+    std::vector<DerivedConstant> derived;
+    ASSERT_FALSE(closeCycles(catalytic, 38.92, derived));
+    EXPECT_TRUE(derived.empty());
+    EXPECT_EQ(catalytic.steps[1].K, 7.0);
+
+    // A + e = B, B = C (K), C = A + e: E° of the couple A/C is E0.1 + (RT/F)·ln K.
+    ReactionScheme triangle = scheme("A + e = B; B = C; C = A + e", {{"E0.1", 0.1}, {"K.2", 7.0}});
+    ASSERT_FALSE(closeCycles(triangle, 38.92, derived));
+    ASSERT_EQ(derived.size(), 1u);
+    EXPECT_EQ(derived[0].step, 2);
+    EXPECT_TRUE(Near(triangle.steps[2].E0, 0.1 + std::log(7.0) / 38.92, 1e-12));
 }
 
 TEST(SchemeBulk, EquilibriumKeepsTheTotals) {

@@ -503,8 +503,11 @@ const std::vector<CommandSpec>& commandTable() {
         {"mechanism", "1..12", "mechanism=3 simulate", "LSV mechanism, in the Mechanism dialog's order",
          numberFrom(1, 12, setLsvMechanism)},
         {"mechanism-text", "STEPS", "mechanism-text=A+e=B;B+Z->A+Y kf.2=1e3 C.Z=0.1 simulate",
-         "a written mechanism in place of mechanism=N (LSV, implicit engine): steps separated by ;\n"
-         "      such as A + e = B, A + 2e = B, B = C, B -> C, 2B -> C, B + Z -> A + Y. Its parameters,\n"
+         "a written mechanism in place of mechanism=N, wherever that runs (LSV, CA, SWV, and the\n"
+         "      pulse techniques with pulse-mechanism=4), on the implicit engine: steps separated by ;\n"
+         "      such as A + e = B, A + 2e = B, B = C, B -> C, 2B -> C, B + Z -> A + Y, each read as written\n"
+         "      whichever way the potential runs: A + e = B reduces A below E0, A = B + e oxidises A above\n"
+         "      it (alpha.k is the transfer coefficient of the direction written). Its parameters,\n"
          "      typed as NAME=VALUE: D.X (cm\xC2\xB2/s, 1e-5) and C.X (M; 1e-3 for the first species, else\n"
          "      0) of species X; E0.k (V, 0), ks.k (cm/s, 1e4), alpha.k (0.5) of electron transfer k;\n"
          "      kf.k (1/s or 1/(M\xC2\xB7s), 0) and K.k (1e3) or kb.k of chemical step k, steps counted from\n"

@@ -167,7 +167,7 @@ void FitDialog::load(const ExperimentalSettings& experimental, const MechanismSe
     // whose parameter stays keeps its tick and bounds.
     std::vector<std::string> names;
     ReactionScheme scheme;
-    if (mechanism.written && mechanism.technique == Technique::LSV && !writtenScheme(mechanism, scheme))
+    if (writtenMechanismRuns(mechanism) && !writtenScheme(mechanism, scheme))
         for (const SchemeParameter& p : schemeParameters(scheme)) names.push_back(p.name);
     for (const std::string& name : writtenNames_) {
         if (std::find(names.begin(), names.end(), name) != names.end()) continue;

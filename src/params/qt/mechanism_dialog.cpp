@@ -99,7 +99,7 @@ MechanismDialog::MechanismDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) 
     auto* writtenLayout = new QVBoxLayout(writtenFrame_);
     auto* textLabel = new QLabel(
         QStringLiteral("Steps, separated by ; or new lines (A + e = B, A + 2e = B, B = C, B -> C, 2B -> C, "
-                       "B + Z -> A + Y):"));
+                       "B + Z -> A + Y), each as written: A + e = B reduces A, A = B + e oxidises it:"));
     textLabel->setWordWrap(true);
     writtenLayout->addWidget(textLabel);
     text_ = new QPlainTextEdit;
@@ -250,7 +250,7 @@ void MechanismDialog::showMechanismFrame() {
     lsvFrame_->setVisible(lsv || engine || simulatedPulses);
     pulseFrame_->setVisible(!lsv && !engine);
     engineFrame_->setVisible(lsv);
-    const bool written = (lsv || engine) && written_->isChecked();
+    const bool written = (lsv || engine || simulatedPulses) && written_->isChecked();
     showAsText_->setEnabled(!written_->isChecked());
     if (written != writtenFrame_->isVisibleTo(this)) {
         writtenFrame_->setVisible(written);
