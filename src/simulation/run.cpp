@@ -428,7 +428,10 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
             s.engineUsed = kEngineImplicit;
             const PotentialProgram run = program ? *program : sweepProgram(s);
             if (const std::string refusal = diskEngineRefusal(s, run); !refusal.empty()) return refuse(refusal);
-            storeProgramCurrents(s, simulateProgramDisk(s, run), samples);
+            const std::vector<double> currents = simulateProgramDisk(s, run);
+            if (const std::string refusal = diskFailureRefusal(s, currents); !refusal.empty())
+                return refuse(refusal);
+            storeProgramCurrents(s, currents, samples);
             lines.push_back(PrintedLine().text("Engine = implicit, disk in two dimensions"));
             radiusLine();
         } else if (s.engineUsed == kEngineImplicit) {

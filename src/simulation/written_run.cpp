@@ -32,7 +32,10 @@ Verdict simulateWrittenMechanism(AppState& state, std::vector<std::string>& line
     if (disk) {
         if (const std::string refusal = diskSchemeRefusal(state, scheme, program); !refusal.empty())
             return refuse(refusal);
-        store(simulateSchemeDisk(state, scheme, program));
+        const std::vector<double> currents = simulateSchemeDisk(state, scheme, program);
+        if (const std::string refusal = diskSchemeFailureRefusal(scheme, currents); !refusal.empty())
+            return refuse(refusal);
+        store(currents);
         state.engineUsed = kEngineImplicit;
         lines.push_back("Engine = implicit, disk in two dimensions");
         lines.insert(lines.end(), notes.begin(), notes.end());

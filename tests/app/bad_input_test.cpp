@@ -193,6 +193,12 @@ TEST(BadInput, ValuesWithoutPhysicalMeaningAreRefusedNamingTheirField) {
         {{"electrode=disk", "mechanism=6", "ARE=1e-300"},
          "Area (cm \xC2\xB2), D (cm \xC2\xB2/s) of species A, B and C, kf of homogeneous reaction 1, E step (V) and "
          "v (V/s): the disk's grid"},
+        // Homogeneous rates so fast that the disk's system cannot be factorised (these crashed the
+        // program), or that its grid would take minutes to resolve.
+        {{"electrode=disk", "ARE=7.85e-7", "mechanism=6", "kf1=1e30"}, "kf of homogeneous reaction 1"},
+        {{"electrode=disk", "ARE=7.85e-7", "mechanism=8", "kf1=1e30"}, "kf of homogeneous reaction 1"},
+        {{"electrode=disk", "ARE=1", "mechanism=8", "kf1=1e30"}, "kf of homogeneous reaction 1"},
+        {{"electrode=disk", "ARE=1", "mechanism-text=A + e = B; B -> A", "kf.2=1e30"}, "check ks.1, kf.2, D.A"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
