@@ -398,13 +398,26 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
                                : s.methodCode == kMethodSWV ? "square-wave voltammetry runs"
                                                             : "the pulse techniques simulate the mechanism for LSV") +
                               " on the implicit engine; choose Automatic or Implicit in the Mechanism dialog.");
+            // The electrode kinetics are checked at the lowest and the highest potential the
+            // program applies, put in place of the axis for the check: chronoamperometry's axis
+            // holds times, and square waves and pulses reach beyond their levels.
             const RunParameters kept = s;
+            const Int16 keptCount = s.pointCount;
+            const double keptAxis[] = {s.X(1), s.X(2)};
+            const auto [lowest, highest] =
+                std::minmax_element(program->potential.begin(), program->potential.end());
             s.Estart = 0.0;
             s.Eend = 0.01;
             s.Estep = 0.01;
             s.scanRate = 0.01 / program->sampleInterval;
+            s.pointCount = 2;
+            s.X(1) = *lowest;
+            s.X(2) = *highest;
             const Verdict refusal = checkLinearSweep(s, false);
             static_cast<RunParameters&>(s) = kept;
+            s.pointCount = keptCount;
+            s.X(1) = keptAxis[0];
+            s.X(2) = keptAxis[1];
             if (refusal) return refusal;
         } else if (auto refusal = checkLinearSweep(s, false)) {
             return refusal;
