@@ -44,8 +44,10 @@ namespace {
 // The most knots a thinned program may have: the engine takes at least one time step for each.
 constexpr double kMaxThinnedKnots = kMaxImplicitTimeSteps;
 
+// A count of points, samples or levels for a message: whole up to 10^15, beyond as 2e+300.
 std::string count(double n) {
-    return std::isfinite(n) ? std::to_string(static_cast<long long>(n)) : std::string("too many");
+    if (!std::isfinite(n)) return "too many";
+    return n < 1e15 ? std::to_string(static_cast<long long>(n)) : formatBrief(n);
 }
 
 // The knots a curve keeps of a scan when it keeps one in k: the first, then of each leg every
@@ -194,8 +196,7 @@ std::variant<SampledProgram, Refusal> squareWaveProgram(const RunParameters& s) 
     const double levels = std::round(std::fabs(s.Eend - s.Estart) / h) + 1.0;
     if (!(levels <= kMaxPoints))
         return Refusal{"E step (V): a staircase from E start to E end in steps of " + formatBrief(h) + " V has " +
-                       (std::isfinite(levels) ? std::to_string(static_cast<long long>(levels)) : std::string("too many")) +
-                       " levels; a curve holds at most " + std::to_string(kMaxPoints) + "."};
+                       count(levels) + " levels; a curve holds at most " + std::to_string(kMaxPoints) + "."};
     const double direction = s.Eend >= s.Estart ? 1.0 : -1.0;
     const double half = 0.5 / s.squareWaveFrequency;
     const double amplitude = direction * std::fabs(s.pulseAmplitude);
@@ -205,9 +206,9 @@ std::variant<SampledProgram, Refusal> squareWaveProgram(const RunParameters& s) 
     p.potentialStep = 0.0;
     p.sampleInterval = half / kSquareWaveStepsPerHalf;
     p.jumpFirstPart = 1.0;
-    const auto count = static_cast<long long>(levels);
+    const auto levelCount = static_cast<long long>(levels);
     double t = 0.0;
-    for (long long k = 0; k < count; ++k) {
+    for (long long k = 0; k < levelCount; ++k) {
         const double level = s.Estart + direction * static_cast<double>(k) * h;
         for (const double pulse : {amplitude, -amplitude}) {
             p.time.push_back(t);  // the jump to this half's potential

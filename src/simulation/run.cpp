@@ -460,6 +460,20 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
                 everyKnot ? static_cast<double>(program->time.size()) : static_cast<double>(s.pointCount);
             if (!(grid.stepsPerPoint > 0 &&
                   static_cast<double>(grid.stepsPerPoint) * knots <= kMaxImplicitTimeSteps)) {
+                // Chronoamperometry holds its potentials: its time steps are those of its samples.
+                if (s.methodCode == kMethodCA) {
+                    const std::size_t all = program->time.size() - s.stepPotentials.size();
+                    const std::string each =
+                        grid.stepsPerPoint > 1 ? " (with Ru (\xCE\xA9) and Cdl (F/cm2), " +
+                                                     std::to_string(grid.stepsPerPoint) + " a sample)"
+                                               : std::string();
+                    return refuse("t sample (s): sampled every " +
+                                  formatBrief(s.sampleTime > 0.0 ? s.sampleTime : program->sampleInterval) +
+                                  " s the steps give " + std::to_string(all) +
+                                  " samples, and the implicit simulation would take more than " +
+                                  std::to_string(kMaxImplicitTimeSteps) + " time steps" + each +
+                                  "; take a longer t sample (s), or leave it empty.");
+                }
                 std::string fields;
                 for (int j = 1; j <= s.electronTransferCount; ++j)
                     fields += ", n of reaction " + std::to_string(j);

@@ -692,6 +692,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadSquareWave{"TooManyLevels", "0.025", "25", "0.0001",
                       "E step (V): a staircase from E start to E end in steps of 0.0001 V has 6001 levels; a curve "
                       "holds at most 2000."},
+        BadSquareWave{"LevelsBeyondCounting", "0.025", "25", "1e-300",
+                      "E step (V): a staircase from E start to E end in steps of 1e-300 V has 6e+299 levels; a curve "
+                      "holds at most 2000."},
         // The kinetics are checked at the potentials the square wave reaches, its levels ± E pluse.
         BadSquareWave{"PulseBeyondTheExponentials", "40", "25", "0.005",
                       "E\xC2\xB0 (V) of reaction 1, alpha of reaction 1, n of reaction 1 and T (\xC2\xB0" "C): at "
@@ -704,6 +707,7 @@ struct BadSteps {
     const char* steps;
     const char* tsample;
     const char* message;
+    bool thin = false;
 };
 
 class StepsRefusal : public ::testing::TestWithParam<BadSteps> {};
@@ -713,6 +717,7 @@ TEST_P(StepsRefusal, NamesTheFieldAndTheReason) {
     ExperimentalSettings d;
     d.steps = c.steps;
     d.tsample = c.tsample;
+    d.thin = c.thin;
     Runner r;
     const Verdict v = r.run(d, ca());
     ASSERT_TRUE(v);
@@ -740,6 +745,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "t sample (s): sampled every 1e-06 s the steps give 3000000 samples; a curve holds at most "
                  "2000, and even thinned to fit, the simulation would take more than 2000000 time steps. Take a "
                  "longer t sample (s), or leave it empty."},
+        // Thinned, two million samples fit, but with the start they take the implicit engine past its
+        // two million time steps.
+        BadSteps{"TooManyTimeStepsThinned", "0.5@1", "5e-7",
+                 "t sample (s): sampled every 5e-07 s the steps give 2000000 samples, and the implicit simulation "
+                 "would take more than 2000000 time steps; take a longer t sample (s), or leave it empty.",
+                 true},
         // The kinetics are checked at the potentials of the steps, not at their times.
         BadSteps{"PotentialBeyondTheExponentials", "40@0.1", "",
                  "E\xC2\xB0 (V) of reaction 1, alpha of reaction 1, n of reaction 1 and T (\xC2\xB0" "C): at 40 V "
