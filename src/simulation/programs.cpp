@@ -50,6 +50,12 @@ std::string count(double n) {
     return n < 1e15 ? std::to_string(static_cast<long long>(n)) : formatBrief(n);
 }
 
+// Why samples closer than kShortestSampleInterval are refused.
+std::string tooShort() {
+    return ", less than " + formatBrief(kShortestSampleInterval) +
+           " s, within which diffusion and electrode kinetics as the simulation models them lose their meaning";
+}
+
 // The knots a curve keeps of a scan when it keeps one in k: the first, then of each leg every
 // k-th counted from its start and its last, the vertex, which a turn lists twice.
 std::vector<std::size_t> thinnedScan(const PotentialProgram& p, long long k) {
@@ -145,6 +151,18 @@ std::variant<SampledProgram, Refusal> stepProgram(const RunParameters& s) {
                         : std::min(1000.0, std::floor(static_cast<double>(kMaxPoints) / static_cast<double>(steps)));
         total += counts[k];
     }
+    for (std::size_t k = 0; k < steps; ++k) {
+        const double length = s.stepDurations[k];
+        if (s.sampleTime > 0.0 && s.sampleTime < length) {
+            if (!(s.sampleTime >= kShortestSampleInterval))
+                return Refusal{"t sample (s): samples " + formatBrief(s.sampleTime) + " s apart" + tooShort() +
+                               "; take a t sample (s) of at least " + formatBrief(kShortestSampleInterval) + " s."};
+        } else if (!(length / counts[k] >= kShortestSampleInterval)) {
+            return Refusal{"Steps: step " + std::to_string(k + 1) + ", held " + formatBrief(length) +
+                           " s, gives samples " + formatBrief(length / counts[k]) + " s apart" + tooShort() +
+                           "; hold it at least " + formatBrief(counts[k] * kShortestSampleInterval) + " s."};
+        }
+    }
     long long keep = 1;  // one sample in keep
     if (!(total <= kMaxPoints)) {
         const std::string full = "t sample (s): sampled every " + formatBrief(s.sampleTime) + " s the steps give " +
@@ -199,6 +217,12 @@ std::variant<SampledProgram, Refusal> squareWaveProgram(const RunParameters& s) 
                        count(levels) + " levels; a curve holds at most " + std::to_string(kMaxPoints) + "."};
     const double direction = s.Eend >= s.Estart ? 1.0 : -1.0;
     const double half = 0.5 / s.squareWaveFrequency;
+    if (!(half / kSquareWaveStepsPerHalf >= kShortestSampleInterval))
+        return Refusal{"Frequency (Hz): at " + formatBrief(s.squareWaveFrequency) + " Hz the " +
+                       std::to_string(kSquareWaveStepsPerHalf) + " time steps of each half period would last " +
+                       formatBrief(half / kSquareWaveStepsPerHalf) + " s" + tooShort() +
+                       "; take a frequency of at most " +
+                       formatBrief(0.5 / (kSquareWaveStepsPerHalf * kShortestSampleInterval)) + " Hz."};
     const double amplitude = direction * std::fabs(s.pulseAmplitude);
     SampledProgram out;
     PotentialProgram& p = out.program;

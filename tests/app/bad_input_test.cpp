@@ -205,6 +205,11 @@ TEST(BadInput, ValuesWithoutPhysicalMeaningAreRefusedNamingTheirField) {
          "t sample (s): sampled every 5e-07 s the steps give 2000000 samples, and the implicit simulation"},
         {{"technique=SWV", "Estep=1e-300"}, "E step (V): a staircase from E start to E end in steps of 1e-300 V "
                                             "has 6e+299 levels"},
+        // Samples closer than a picosecond (a square wave of 1e300 Hz ran to currents of 1e5 A).
+        {{"technique=SWV", "freq=1e300"}, "Frequency (Hz): at 1e+300 Hz"},
+        {{"technique=CA", "steps=0.5@1e-300"}, "Steps: step 1, held 1e-300 s, gives samples 1e-303 s apart"},
+        {{"technique=CA", "steps=0.5@0.1", "tsample=1e-300"}, "t sample (s): samples 1e-300 s apart"},
+        {{"technique=CA", "steps=0.5@0.1", "tsample=1e-300", "thin=on"}, "t sample (s): samples 1e-300 s apart"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

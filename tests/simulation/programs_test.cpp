@@ -695,6 +695,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadSquareWave{"LevelsBeyondCounting", "0.025", "25", "1e-300",
                       "E step (V): a staircase from E start to E end in steps of 1e-300 V has 6e+299 levels; a curve "
                       "holds at most 2000."},
+        BadSquareWave{"TimeStepsBelowAPicosecond", "0.025", "1e300", "0.005",
+                      "Frequency (Hz): at 1e+300 Hz the 12 time steps of each half period would last 4.16667e-302 s, "
+                      "less than 1e-12 s, within which diffusion and electrode kinetics as the simulation models "
+                      "them lose their meaning; take a frequency of at most 4.16667e+10 Hz."},
         // The kinetics are checked at the potentials the square wave reaches, its levels ± E pluse.
         BadSquareWave{"PulseBeyondTheExponentials", "40", "25", "0.005",
                       "E\xC2\xB0 (V) of reaction 1, alpha of reaction 1, n of reaction 1 and T (\xC2\xB0" "C): at "
@@ -745,6 +749,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "t sample (s): sampled every 1e-06 s the steps give 3000000 samples; a curve holds at most "
                  "2000, and even thinned to fit, the simulation would take more than 2000000 time steps. Take a "
                  "longer t sample (s), or leave it empty."},
+        BadSteps{"SamplesWithinAPicosecond", "0.5@0.1", "1e-300",
+                 "t sample (s): samples 1e-300 s apart, less than 1e-12 s, within which diffusion and electrode "
+                 "kinetics as the simulation models them lose their meaning; take a t sample (s) of at least "
+                 "1e-12 s."},
+        BadSteps{"StepWithinAPicosecond", "0.5@0.1, 0@1e-300", "",
+                 "Steps: step 2, held 1e-300 s, gives samples 1e-303 s apart, less than 1e-12 s, within which "
+                 "diffusion and electrode kinetics as the simulation models them lose their meaning; hold it at "
+                 "least 1e-09 s."},
         // Thinned, two million samples fit, but with the start they take the implicit engine past its
         // two million time steps.
         BadSteps{"TooManyTimeStepsThinned", "0.5@1", "5e-7",
