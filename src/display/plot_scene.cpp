@@ -95,10 +95,13 @@ std::string rangeProblem(double range) {
 
 std::optional<std::string> undrawableRange(const AppState& s, const PlotExtent& extent) {
     if (!drawable(extent.width)) {
-        const std::string range =
-            "a range of " + formatBrief(extent.width) + " V, " + rangeProblem(extent.width);
+        // The axis holds the time where it is labelled so: for a chronoamperogram.
+        const bool times = s.currentCurve >= 1 && s.record(s.currentCurve).settings.methodCode == kMethodCA;
+        const std::string range = "a range of " + formatBrief(extent.width) + (times ? " s, " : " V, ") +
+                                  rangeProblem(extent.width);
         if (s.xAxisFixed == 1) return "X min and X max: they give " + range + ".";
-        return "Plot: the potentials of the stored curves span " + range + "; set X min and X max.";
+        return std::string("Plot: the ") + (times ? "times" : "potentials") + " of the stored curves span " + range +
+               "; set X min and X max.";
     }
     if (!drawable(extent.height)) {
         const std::string range =

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -366,6 +367,9 @@ public:
         // only that knot's current; behind a resistance the electrode at rest, without charging.
         electrodeNow_ = electrodeOld_ = X[0];
         currents[0] = resistance_ > 0.0 ? atRest(X[0], timing(tau0, 0.0)) : step(X[0], timing(tau0, 0.0));
+        // A system that cannot be factorised leaves no current to trust: every one is NaN.
+        const auto fail = [&] { currents.assign(knots, std::numeric_limits<double>::quiet_NaN()); };
+        if (failed_) return fail();
         int taken = 0;
         int direction = 0;
         bool jumped = program.startsWithStep;
@@ -374,6 +378,7 @@ public:
         double lastStep = 0.0;
         double spacing = tau0;
         for (std::size_t p = 0; p + 1 < knots; ++p) {
+            if (failed_) return fail();
             const double from = X[p];
             const double to = X[p + 1];
             const double duration = t[p + 1] - t[p];
@@ -404,7 +409,7 @@ public:
             double current = 0.0;
             if (transient) {
                 double elapsed = 0.0;
-                while (elapsed < duration) {
+                while (elapsed < duration && !failed_) {
                     const double remaining = duration - elapsed;
                     double length = tau0 * std::pow(kJumpGrowth, -kJumpRungs);
                     if (lastStep > 0.0) {
@@ -430,7 +435,7 @@ public:
                 currents[p + 1] = current;
                 continue;
             }
-            for (int m = 1; m <= M; ++m) {
+            for (int m = 1; m <= M && !failed_; ++m) {
                 if (taken < restartSteps_ && !partsInBdf2_) {
                     // Fine backward-Euler steps; old keeps the start of the step for BDF2.
                     old_ = now_;
@@ -467,6 +472,7 @@ public:
             }
             currents[p + 1] = current;
         }
+        if (failed_) fail();
     }
 
 private:
@@ -515,6 +521,7 @@ private:
             f.analysed = true;
         }
         f.lu.factorize(A);
+        if (f.lu.info() != Eigen::Success) return failure(f);
         f.rate = rate;
         const int E = grid_.disk;
         Eigen::MatrixXd unit = Eigen::MatrixXd::Zero(grid_.unknowns(), E);
@@ -524,10 +531,21 @@ private:
         return f;
     }
 
+    // A factorisation that failed (a pivot lost at the precision of a number, where rates and sizes
+    // lie many decades apart): the run stops, and the factor is never taken for its length again.
+    template <typename F>
+    F& failure(F& f) {
+        failed_ = true;
+        f.rate = -1.0;
+        return f;
+    }
+
     // One time step to the potential E into next_; returns the current.
     double step(double E, const Timing& t) {
+        if (failed_) return std::numeric_limits<double>::quiet_NaN();
         if (newton_) return coupledStep(E, t);
         solveFree(t);
+        if (failed_) return std::numeric_limits<double>::quiet_NaN();
         const double current = electrode(E);
         applyFlux();
         return current;
@@ -544,7 +562,9 @@ private:
             electrodeNow_ = E;
             return step(E, t);
         }
+        if (failed_) return std::numeric_limits<double>::quiet_NaN();
         if (!newton_) solveFree(t);
+        if (failed_) return std::numeric_limits<double>::quiet_NaN();
         const bool bdf2 = t.a2 != 0.0;
         const auto total = [&](double e) {
             const double rate = bdf2 ? t.invTau * (t.a0 * e - t.a1 * electrodeNow_ + t.a2 * electrodeOld_)
@@ -563,6 +583,7 @@ private:
     // charging.
     double atRest(double E, const Timing& t) {
         if (!newton_) solveFree(t);
+        if (failed_) return std::numeric_limits<double>::quiet_NaN();
         double current = 0.0;
         solveElectrodePotential(
             E, scanSign_ * resistance_, [&](double e) { return newton_ ? coupledStep(e, t) : electrode(e); }, E,
@@ -666,6 +687,7 @@ private:
             f.analysed = true;
         }
         f.lu.factorize(A);
+        if (f.lu.info() != Eigen::Success) return failure(f);
         f.rate = rate;
         Eigen::MatrixXd unit = Eigen::MatrixXd::Zero(S_ * N, T_ * cells);
         for (int j = 0; j < T_; ++j) {
@@ -696,6 +718,7 @@ private:
     // iterations linearise the chemistry about the latest iterate: a mechanism without a
     // dimerisation is linear at a given potential, and the first iteration solves it.
     double coupledStep(double E, const Timing& t) {
+        if (failed_) return std::numeric_limits<double>::quiet_NaN();
         const int N = grid_.unknowns();
         const int cells = grid_.disk;
         const int M = S_ * N + T_ * cells;
@@ -779,6 +802,11 @@ private:
                     coupledAnalysed_ = true;
                 }
                 coupledLu_.factorize(A);
+                if (coupledLu_.info() != Eigen::Success) {
+                    failed_ = true;
+                    coupledAnalysed_ = false;  // analysed anew should the solver run again
+                    return std::numeric_limits<double>::quiet_NaN();
+                }
                 coupledLeading_ = leading;
             }
             const Vector delta = coupledLu_.solve(residual);
@@ -811,6 +839,7 @@ private:
         const double rate = t.a0 * t.invTau;
         if (coupled_) {
             linearFree_ = &linearFactor(rate);
+            if (failed_) return;
             const int N = grid_.unknowns();
             stacked_.resize(S_ * N);
             for (int k = 0; k < S_; ++k) {
@@ -826,6 +855,7 @@ private:
         }
         free_[0] = &factor(0, rate);
         free_[1] = shared_ ? free_[0] : &factor(1, rate);
+        if (failed_) return;
         // With equal diffusion coefficients A + B stays at its uniform bulk: B needs no solve.
         for (int k = 0; k < (shared_ ? 1 : 2); ++k) {
             if (t.a2 != 0.0)
@@ -910,6 +940,7 @@ private:
 
     Layout layout_;
     Grid grid_;
+    bool failed_ = false;  // a system could not be factorised: the run has stopped
     const Scheme* scheme_ = nullptr;
     int S_ = 2;  // species
     int T_ = 1;  // electron transfers
@@ -984,6 +1015,24 @@ std::string diskAreaRefusal(double area) {
            "\xE2\x88\x9A(Area/\xCF\x80).";
 }
 
+// "A, B and C".
+std::string listed(const std::vector<std::string>& names) {
+    std::string list;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        list += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+    return list;
+}
+
+bool allNumbers(const std::vector<double>& currents) {
+    return std::all_of(currents.begin(), currents.end(), [](double I) { return std::isfinite(I); });
+}
+
+std::string diskFailure(const std::string& fields) {
+    return "Simulate: the disk simulation could not solve its equations at the precision of a number, its "
+           "rates and lengths lying too many decades apart; check " +
+           fields + ".";
+}
+
 std::string diskTimeStepRefusal() {
     return "E step (V): one potential step moves the electrode by so many RT/nF that the disk simulation would "
            "need more than " +
@@ -1019,6 +1068,42 @@ std::string diskEngineRefusal(const RunParameters& params, const PotentialProgra
                " MB; take a larger E step or v, a shorter run, or a disk of another size.";
     }
     return {};
+}
+
+std::string diskFailureRefusal(const RunParameters& params, const std::vector<double>& currents) {
+    if (allNumbers(currents)) return {};
+    const Scheme& scheme = kSchemes[static_cast<std::size_t>(std::clamp<int>(params.mechanismIndex, 1, 12))];
+    const char* const names[] = {"A", "B", "C", "D"};
+    std::string fields;
+    bool dimer = false;
+    for (int r = 1; r <= scheme.reactions; ++r) {
+        fields += "kf of homogeneous reaction " + std::to_string(r) + ", Keq of homogeneous reaction " +
+                  std::to_string(r) + ", ";
+        dimer = dimer || scheme.reaction[static_cast<std::size_t>(r - 1)].dimer;
+    }
+    for (int j = 1; j <= scheme.transfers; ++j) fields += "ks (cm/s) of reaction " + std::to_string(j) + ", ";
+    if (dimer) fields += "C (M) of species A, ";  // a dimerisation's rate
+    std::vector<std::string> species(names, names + scheme.species);
+    return diskFailure(fields + "D (cm \xC2\xB2/s) of species " + listed(species) +
+                       " and Area (cm \xC2\xB2)");
+}
+
+std::string diskSchemeFailureRefusal(const ReactionScheme& scheme, const std::vector<double>& currents) {
+    if (allNumbers(currents)) return {};
+    std::vector<std::string> fields;
+    for (std::size_t k = 0; k < scheme.steps.size(); ++k) {
+        const SchemeStep& step = scheme.steps[k];
+        const std::string n = std::to_string(k + 1);
+        if (step.kind == StepKind::ElectronTransfer) {
+            fields.push_back("ks." + n);
+            continue;
+        }
+        fields.push_back("kf." + n);
+        if (step.reversible) fields.push_back((step.byK ? "K." : "kb.") + n);
+    }
+    for (const SchemeSpecies& x : scheme.species) fields.push_back("D." + x.name);
+    fields.push_back("Area (cm \xC2\xB2)");
+    return diskFailure(listed(fields));
 }
 
 std::vector<double> simulateSchemeDisk(const RunParameters& params, const ReactionScheme& scheme,

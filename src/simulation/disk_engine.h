@@ -40,6 +40,7 @@ std::string diskEngineRefusal(const RunParameters& params, const PotentialProgra
 // at a disk of area electrodeArea, for mechanism 1 on parameters that checkLinearSweep accepted and
 // diskEngineRefusal let through, FoverRT and scanSign set by the run. With Ru > 0 the current holds
 // the charging of Cdl·A, as the one-dimensional engine's does; without, none. Empty for no knots.
+// Where a system of a time step cannot be factorised, the run stops and every current is NaN.
 std::vector<double> simulateProgramDisk(const RunParameters& params, const PotentialProgram& program,
                                         const ImplicitAccuracy& accuracy = {});
 
@@ -51,5 +52,11 @@ std::vector<double> simulateSchemeDisk(const RunParameters& params, const Reacti
 // Empty where the disk engine runs this written mechanism; else why not, naming the fields.
 std::string diskSchemeRefusal(const RunParameters& params, const ReactionScheme& scheme,
                               const PotentialProgram& program);
+
+// Empty where every current of a disk run is a number; else the refusal of the run, naming the
+// fields that set its rates and lengths: a system that could not be factorised, or currents that
+// left the range of a number.
+std::string diskFailureRefusal(const RunParameters& params, const std::vector<double>& currents);
+std::string diskSchemeFailureRefusal(const ReactionScheme& scheme, const std::vector<double>& currents);
 
 }  // namespace ondrel

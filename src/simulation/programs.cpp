@@ -44,8 +44,16 @@ namespace {
 // The most knots a thinned program may have: the engine takes at least one time step for each.
 constexpr double kMaxThinnedKnots = kMaxImplicitTimeSteps;
 
+// A count of points, samples or levels for a message: whole up to 10^15, beyond as 2e+300.
 std::string count(double n) {
-    return std::isfinite(n) ? std::to_string(static_cast<long long>(n)) : std::string("too many");
+    if (!std::isfinite(n)) return "too many";
+    return n < 1e15 ? std::to_string(static_cast<long long>(n)) : formatBrief(n);
+}
+
+// Why samples closer than kShortestSampleInterval are refused.
+std::string tooShort() {
+    return ", less than " + formatBrief(kShortestSampleInterval) +
+           " s, within which diffusion and electrode kinetics as the simulation models them lose their meaning";
 }
 
 // The knots a curve keeps of a scan when it keeps one in k: the first, then of each leg every
@@ -143,6 +151,18 @@ std::variant<SampledProgram, Refusal> stepProgram(const RunParameters& s) {
                         : std::min(1000.0, std::floor(static_cast<double>(kMaxPoints) / static_cast<double>(steps)));
         total += counts[k];
     }
+    for (std::size_t k = 0; k < steps; ++k) {
+        const double length = s.stepDurations[k];
+        if (s.sampleTime > 0.0 && s.sampleTime < length) {
+            if (!(s.sampleTime >= kShortestSampleInterval))
+                return Refusal{"t sample (s): samples " + formatBrief(s.sampleTime) + " s apart" + tooShort() +
+                               "; take a t sample (s) of at least " + formatBrief(kShortestSampleInterval) + " s."};
+        } else if (!(length / counts[k] >= kShortestSampleInterval)) {
+            return Refusal{"Steps: step " + std::to_string(k + 1) + ", held " + formatBrief(length) +
+                           " s, gives samples " + formatBrief(length / counts[k]) + " s apart" + tooShort() +
+                           "; hold it at least " + formatBrief(counts[k] * kShortestSampleInterval) + " s."};
+        }
+    }
     long long keep = 1;  // one sample in keep
     if (!(total <= kMaxPoints)) {
         const std::string full = "t sample (s): sampled every " + formatBrief(s.sampleTime) + " s the steps give " +
@@ -194,10 +214,15 @@ std::variant<SampledProgram, Refusal> squareWaveProgram(const RunParameters& s) 
     const double levels = std::round(std::fabs(s.Eend - s.Estart) / h) + 1.0;
     if (!(levels <= kMaxPoints))
         return Refusal{"E step (V): a staircase from E start to E end in steps of " + formatBrief(h) + " V has " +
-                       (std::isfinite(levels) ? std::to_string(static_cast<long long>(levels)) : std::string("too many")) +
-                       " levels; a curve holds at most " + std::to_string(kMaxPoints) + "."};
+                       count(levels) + " levels; a curve holds at most " + std::to_string(kMaxPoints) + "."};
     const double direction = s.Eend >= s.Estart ? 1.0 : -1.0;
     const double half = 0.5 / s.squareWaveFrequency;
+    if (!(half / kSquareWaveStepsPerHalf >= kShortestSampleInterval))
+        return Refusal{"Frequency (Hz): at " + formatBrief(s.squareWaveFrequency) + " Hz the " +
+                       std::to_string(kSquareWaveStepsPerHalf) + " time steps of each half period would last " +
+                       formatBrief(half / kSquareWaveStepsPerHalf) + " s" + tooShort() +
+                       "; take a frequency of at most " +
+                       formatBrief(0.5 / (kSquareWaveStepsPerHalf * kShortestSampleInterval)) + " Hz."};
     const double amplitude = direction * std::fabs(s.pulseAmplitude);
     SampledProgram out;
     PotentialProgram& p = out.program;
@@ -205,9 +230,9 @@ std::variant<SampledProgram, Refusal> squareWaveProgram(const RunParameters& s) 
     p.potentialStep = 0.0;
     p.sampleInterval = half / kSquareWaveStepsPerHalf;
     p.jumpFirstPart = 1.0;
-    const auto count = static_cast<long long>(levels);
+    const auto levelCount = static_cast<long long>(levels);
     double t = 0.0;
-    for (long long k = 0; k < count; ++k) {
+    for (long long k = 0; k < levelCount; ++k) {
         const double level = s.Estart + direction * static_cast<double>(k) * h;
         for (const double pulse : {amplitude, -amplitude}) {
             p.time.push_back(t);  // the jump to this half's potential

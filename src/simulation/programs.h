@@ -17,9 +17,15 @@ struct SampledProgram {
     std::vector<std::size_t> samples;
 };
 
+// The shortest time between two samples of a program, in s: within a picosecond a molecule moves
+// less than its own size, and diffusion and electrode kinetics as the engines model them lose their
+// meaning (the currents grow without bound as the time shrinks).
+inline constexpr double kShortestSampleInterval = 1e-12;
+
 // Chronoamperometry: each potential held for its time in turn, from a solution at rest in its
 // bulk state, sampled every t sample (the last sample of a step at its end) or, without one,
-// 1000 times a step, fewer where the steps would exceed a curve's points. The samples lie after
+// 1000 times a step, fewer where the steps would exceed a curve's points; samples closer than
+// kShortestSampleInterval are refused. The samples lie after
 // the start of each step, never at a jump. Samples beyond a curve's points are refused, or with
 // thinToFit one in k of each step is kept (its last among them), the least k that fits.
 std::variant<SampledProgram, Refusal> stepProgram(const RunParameters& params);
@@ -41,7 +47,8 @@ long long thinningFactor(const std::vector<double>& stretches, double fixed, dou
 
 // Square-wave voltammetry (Osteryoung): staircase levels E_k from E start towards E end in steps
 // of E step; in each period 1/freq a forward half at E_k + Esw and a reverse half at E_k − Esw,
-// Esw the pulse amplitude signed in the direction of the staircase, from a solution at rest.
+// Esw the pulse amplitude signed in the direction of the staircase, from a solution at rest; a
+// frequency whose time steps would be shorter than kShortestSampleInterval is refused.
 // The samples are the ends of the halves, forward then reverse for each level. The engine takes
 // whole time steps from each jump on: at the end of a half the current lies within 0.2 % of the
 // net peak of its converged value (0.03 % at 24 steps).

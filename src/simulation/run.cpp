@@ -407,13 +407,26 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
                                : s.methodCode == kMethodSWV ? "square-wave voltammetry runs"
                                                             : "the pulse techniques simulate the mechanism for LSV") +
                               " on the implicit engine; choose Automatic or Implicit in the Mechanism dialog.");
+            // The electrode kinetics are checked at the lowest and the highest potential the
+            // program applies, put in place of the axis for the check: chronoamperometry's axis
+            // holds times, and square waves and pulses reach beyond their levels.
             const RunParameters kept = s;
+            const Int16 keptCount = s.pointCount;
+            const double keptAxis[] = {s.X(1), s.X(2)};
+            const auto [lowest, highest] =
+                std::minmax_element(program->potential.begin(), program->potential.end());
             s.Estart = 0.0;
             s.Eend = 0.01;
             s.Estep = 0.01;
             s.scanRate = 0.01 / program->sampleInterval;
+            s.pointCount = 2;
+            s.X(1) = *lowest;
+            s.X(2) = *highest;
             const Verdict refusal = checkLinearSweep(s, false);
             static_cast<RunParameters&>(s) = kept;
+            s.pointCount = keptCount;
+            s.X(1) = keptAxis[0];
+            s.X(2) = keptAxis[1];
             if (refusal) return refusal;
         } else if (auto refusal = checkLinearSweep(s, false)) {
             return refusal;
@@ -437,7 +450,10 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
             s.engineUsed = kEngineImplicit;
             const PotentialProgram run = program ? *program : sweepProgram(s);
             if (const std::string refusal = diskEngineRefusal(s, run); !refusal.empty()) return refuse(refusal);
-            storeProgramCurrents(s, simulateProgramDisk(s, run), samples);
+            const std::vector<double> currents = simulateProgramDisk(s, run);
+            if (const std::string refusal = diskFailureRefusal(s, currents); !refusal.empty())
+                return refuse(refusal);
+            storeProgramCurrents(s, currents, samples);
             lines.push_back(PrintedLine().text("Engine = implicit, disk in two dimensions"));
             radiusLine();
         } else if (s.engineUsed == kEngineImplicit) {
@@ -453,6 +469,20 @@ Verdict runSimulation(AppState& state, bool overlap, platform::TextOutput& resul
                 everyKnot ? static_cast<double>(program->time.size()) : static_cast<double>(s.pointCount);
             if (!(grid.stepsPerPoint > 0 &&
                   static_cast<double>(grid.stepsPerPoint) * knots <= kMaxImplicitTimeSteps)) {
+                // Chronoamperometry holds its potentials: its time steps are those of its samples.
+                if (s.methodCode == kMethodCA) {
+                    const std::size_t all = program->time.size() - s.stepPotentials.size();
+                    const std::string each =
+                        grid.stepsPerPoint > 1 ? " (with Ru (\xCE\xA9) and Cdl (F/cm2), " +
+                                                     std::to_string(grid.stepsPerPoint) + " a sample)"
+                                               : std::string();
+                    return refuse("t sample (s): sampled every " +
+                                  formatBrief(s.sampleTime > 0.0 ? s.sampleTime : program->sampleInterval) +
+                                  " s the steps give " + std::to_string(all) +
+                                  " samples, and the implicit simulation would take more than " +
+                                  std::to_string(kMaxImplicitTimeSteps) + " time steps" + each +
+                                  "; take a longer t sample (s), or leave it empty.");
+                }
                 std::string fields;
                 for (int j = 1; j <= s.electronTransferCount; ++j)
                     fields += ", n of reaction " + std::to_string(j);

@@ -67,6 +67,8 @@ Verdict simulateWrittenMechanism(const AppState& state, std::vector<std::string>
         if (const std::string refusal = diskSchemeRefusal(state, scheme, program); !refusal.empty())
             return refuse(refusal);
         currents = simulateSchemeDisk(state, scheme, program);
+        if (const std::string refusal = diskSchemeFailureRefusal(scheme, currents); !refusal.empty())
+            return refuse(refusal);
         lines.push_back("Engine = implicit, disk in two dimensions");
         lines.insert(lines.end(), notes.begin(), notes.end());
         return std::nullopt;

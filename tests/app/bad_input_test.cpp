@@ -193,6 +193,23 @@ TEST(BadInput, ValuesWithoutPhysicalMeaningAreRefusedNamingTheirField) {
         {{"electrode=disk", "mechanism=6", "ARE=1e-300"},
          "Area (cm \xC2\xB2), D (cm \xC2\xB2/s) of species A, B and C, kf of homogeneous reaction 1, E step (V) and "
          "v (V/s): the disk's grid"},
+        // Homogeneous rates so fast that the disk's system cannot be factorised (these crashed the
+        // program), or that its grid would take minutes to resolve.
+        {{"electrode=disk", "ARE=7.85e-7", "mechanism=6", "kf1=1e30"}, "kf of homogeneous reaction 1"},
+        {{"electrode=disk", "ARE=7.85e-7", "mechanism=8", "kf1=1e30"}, "kf of homogeneous reaction 1"},
+        {{"electrode=disk", "ARE=1", "mechanism=8", "kf1=1e30"}, "kf of homogeneous reaction 1"},
+        {{"electrode=disk", "ARE=1", "mechanism-text=A + e = B; B -> A", "kf.2=1e30"}, "check ks.1, kf.2, D.A"},
+        // Chronoamperometry's samples blame t sample, its field, and a count beyond a whole number
+        // of 64 bits reads as a number.
+        {{"technique=CA", "steps=0.5@1", "tsample=5e-7", "thin=on"},
+         "t sample (s): sampled every 5e-07 s the steps give 2000000 samples, and the implicit simulation"},
+        {{"technique=SWV", "Estep=1e-300"}, "E step (V): a staircase from E start to E end in steps of 1e-300 V "
+                                            "has 6e+299 levels"},
+        // Samples closer than a picosecond (a square wave of 1e300 Hz ran to currents of 1e5 A).
+        {{"technique=SWV", "freq=1e300"}, "Frequency (Hz): at 1e+300 Hz"},
+        {{"technique=CA", "steps=0.5@1e-300"}, "Steps: step 1, held 1e-300 s, gives samples 1e-303 s apart"},
+        {{"technique=CA", "steps=0.5@0.1", "tsample=1e-300"}, "t sample (s): samples 1e-300 s apart"},
+        {{"technique=CA", "steps=0.5@0.1", "tsample=1e-300", "thin=on"}, "t sample (s): samples 1e-300 s apart"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -247,6 +264,9 @@ TEST(BadInput, AxisRangesThatCannotBeDrawnAreSaid) {
         {{"yaxis=-1e308:1e308"}, "Y min and Y max: they give a range of"},
         {{"yaxis=0:1e-300"}, "too narrow to draw"},
         {{"xaxis=-1e308:1e308"}, "X min and X max: they give a range of"},
+        {{"xaxis=0:1e-300"}, "X min and X max: they give a range of 1e-300 V, too narrow to draw."},
+        // A chronoamperogram's axis holds the time.
+        {{"technique=CA", "xaxis=0:1e-300"}, "X min and X max: they give a range of 1e-300 s, too narrow to draw."},
         {{"yaxis=-1e308:1e308"}, "too wide to draw"},
     };
     for (const auto& [settings, message] : cases) {

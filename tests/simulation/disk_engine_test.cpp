@@ -647,5 +647,113 @@ TEST(DiskRun, AutomaticRunsALargeDiskAsPlanarWithinTheLimit) {
     }
 }
 
+// --- Refusals -------------------------------------------------------------------------------------
+
+// A homogeneous rate of 1e30 /s beside diffusion over a grid of micrometres: the system of a time
+// step is singular at the precision of a number, and its sparse factorisation fails. The run stops,
+// every current NaN, rather than solving with the failed factor; for the single coupled step of an
+// EC (B = C) and for the catalytic regeneration (B = A).
+TEST(DiskEngine, SystemThatCannotBeFactorisedLeavesNoCurrent) {
+    for (const int mechanism : {6, 8}) {
+        SCOPED_TRACE("mechanism " + std::to_string(mechanism));
+        RunParameters s = diskRun(5e-4);
+        s.mechanismIndex = mechanism;
+        s.speciesCount = mechanism == 6 ? 3 : 2;
+        s.homogeneousCount = 1;
+        s.diffCoef[3] = 1e-5;
+        s.kf[1] = 1e30;
+        s.kb[1] = 1e27;
+        const PotentialProgram p = sweep(-0.01, 0.01, 0.005, 1.0);
+        const std::vector<double> I = simulateProgramDisk(s, p);
+        ASSERT_EQ(I.size(), p.potential.size());
+        for (const double current : I) EXPECT_TRUE(std::isnan(current));
+    }
+}
+
+// The refusal of a disk run whose currents are not all numbers names the fields that set its rates
+// and lengths: the dialog's captions for a built-in mechanism, the written mechanism's own names
+// (kf.2, K.2 of a reversible step, D.Z) for a written one.
+TEST(DiskRun, CurrentsThatAreNoNumbersAreRefusedNamingTheFields) {
+    const std::vector<double> numbers = {1e-9, 2e-9};
+    const std::vector<double> failed = {std::nan(""), std::nan("")};
+    RunParameters s = diskRun(5e-4);
+    s.mechanismIndex = 5;  // 2A = B, B + e = C: a dimerisation's rate takes C of A in
+    EXPECT_EQ(diskFailureRefusal(s, numbers), "");
+    EXPECT_EQ(diskFailureRefusal(s, failed),
+              "Simulate: the disk simulation could not solve its equations at the precision of a number, its "
+              "rates and lengths lying too many decades apart; check kf of homogeneous reaction 1, Keq of "
+              "homogeneous reaction 1, ks (cm/s) of reaction 1, C (M) of species A, D (cm \xC2\xB2/s) of species A, "
+              "B and C and Area (cm \xC2\xB2).");
+    ReactionScheme scheme;
+    ASSERT_FALSE(readMechanismText("A + e = B; B = Z; Z -> A", scheme));
+    EXPECT_EQ(diskSchemeFailureRefusal(scheme, numbers), "");
+    EXPECT_EQ(diskSchemeFailureRefusal(scheme, failed),
+              "Simulate: the disk simulation could not solve its equations at the precision of a number, its "
+              "rates and lengths lying too many decades apart; check ks.1, kf.2, K.2, kf.3, D.A, D.B, D.Z and "
+              "Area (cm \xC2\xB2).");
+}
+
+struct DiskRefusalCase {
+    const char* name;
+    Technique technique;
+    int mechanism;        // 0: the written mechanism, with kf.2 = 1e30
+    const char* written;  // its text
+    const char* ARE;
+    const char* kf;       // of homogeneous reaction 1
+    const char* steps;    // of chronoamperometry, thinned to fit with a t sample
+    const char* tsample;
+    const char* message;  // its beginning
+};
+
+class DiskRunRefusal : public ::testing::TestWithParam<DiskRefusalCase> {};
+
+// A run whose system cannot be factorised is refused naming the fields of its rates and lengths,
+// the dialog's or the written mechanism's, and stores nothing.
+TEST_P(DiskRunRefusal, NamesTheFieldAndStoresNothing) {
+    const DiskRefusalCase& c = GetParam();
+    ExperimentalSettings d;
+    d.electrode = Electrode::Disk;
+    d.ARE = c.ARE;
+    d.kf[1] = c.kf;
+    d.steps = c.steps;
+    d.tsample = c.tsample;
+    d.thin = true;
+    MechanismSettings m{c.technique, c.mechanism == 0 ? 1 : c.mechanism, 1};
+    if (c.mechanism == 0) {
+        m.written = true;
+        m.mechanismText = c.written;
+        m.mechanismValues = {{"kf.2", "1e30"}};
+    }
+    auto state = std::make_unique<AppState>();
+    testing::FakeTextOutput out;
+    testing::FakeWorkspace workspace;
+    readTechniqueAndMechanism(m, *state);
+    if (c.mechanism == 0) {
+        ASSERT_FALSE(readWrittenMechanism(m, *state));
+    }
+    ASSERT_FALSE(readExperimentalParameters(d, *state, '.'));
+    const Verdict v = runSimulation(*state, false, out, workspace);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->message.rfind(c.message, 0), 0u) << v->message;
+    EXPECT_EQ(state->curveCount, 0);
+    EXPECT_EQ(state->pointCount, 0);
+    EXPECT_TRUE(out.lines.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DiskRun, DiskRunRefusal,
+    ::testing::Values(
+        DiskRefusalCase{"CatalysisAt1e30AtALargeDisk", Technique::LSV, 8, "", "1", "1e30", "0.5@0.1", "",
+                        "Simulate: the disk simulation could not solve its equations at the precision of a number, "
+                        "its rates and lengths lying too many decades apart; check kf of homogeneous reaction 1, "
+                        "Keq of homogeneous reaction 1, ks (cm/s) of reaction 1, D (cm \xC2\xB2/s) of species A "
+                        "and B and Area (cm \xC2\xB2)."},
+        DiskRefusalCase{"WrittenCatalysisAt1e30AtALargeDisk", Technique::LSV, 0, "A + e = B; B -> A", "1", "0",
+                        "0.5@0.1", "",
+                        "Simulate: the disk simulation could not solve its equations at the precision of a number, "
+                        "its rates and lengths lying too many decades apart; check ks.1, kf.2, D.A, D.B and Area "
+                        "(cm \xC2\xB2)."}),
+    [](const ::testing::TestParamInfo<DiskRefusalCase>& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace ondrel

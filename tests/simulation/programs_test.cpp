@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/peaks.h"
@@ -371,6 +372,29 @@ TEST(Chronoamperometry, DoubleStepFollowsSchwarzAndShain) {
     });
 }
 
+// A long hold runs: its times are no potentials to check the electrode kinetics at. Every sample
+// from 1 % of the step on within 1 % of Cottrell, nFAC√(D/πt), at times from seconds to 1e300 s.
+TEST(Chronoamperometry, LongHoldsFollowCottrell) {
+    const std::pair<const char*, const char*> holds[] = {{"0.5@20000", ""}, {"0.5@1000", "20"}, {"0.5@1e300", ""}};
+    for (const auto& [steps, tsample] : holds) {
+        SCOPED_TRACE(steps);
+        ExperimentalSettings d;
+        d.steps = steps;
+        d.tsample = tsample;
+        Runner r;
+        const Verdict v = r.run(d, ca());
+        ASSERT_FALSE(v) << v->message;
+        const auto t = r.potentials();
+        const auto y = r.currents();
+        ASSERT_GE(t.size(), 50u);
+        const double nFAC = kFaraday * 1.0 * 1e-6;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (t[i] < 0.01 * t.back()) continue;
+            EXPECT_TRUE(Near(y[i], nFAC * std::sqrt(1e-5 / (M_PI * t[i])), 0.01)) << "t = " << t[i];
+        }
+    }
+}
+
 // Half the time step, half the first box and half the growth's logarithm move no sample past the
 // first 1 % of its step by more than 0.2 % of the step's largest current from there on; with a
 // following reaction, whose current the steps must resolve too.
@@ -667,7 +691,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadSquareWave{"FrequencyNotANumber", "0.025", "fast", "0.005", "Frequency (Hz): \"fast\" is not a number."},
         BadSquareWave{"TooManyLevels", "0.025", "25", "0.0001",
                       "E step (V): a staircase from E start to E end in steps of 0.0001 V has 6001 levels; a curve "
-                      "holds at most 2000."}),
+                      "holds at most 2000."},
+        BadSquareWave{"LevelsBeyondCounting", "0.025", "25", "1e-300",
+                      "E step (V): a staircase from E start to E end in steps of 1e-300 V has 6e+299 levels; a curve "
+                      "holds at most 2000."},
+        BadSquareWave{"TimeStepsBelowAPicosecond", "0.025", "1e300", "0.005",
+                      "Frequency (Hz): at 1e+300 Hz the 12 time steps of each half period would last 4.16667e-302 s, "
+                      "less than 1e-12 s, within which diffusion and electrode kinetics as the simulation models "
+                      "them lose their meaning; take a frequency of at most 4.16667e+10 Hz."},
+        // The kinetics are checked at the potentials the square wave reaches, its levels ± E pluse.
+        BadSquareWave{"PulseBeyondTheExponentials", "40", "25", "0.005",
+                      "E\xC2\xB0 (V) of reaction 1, alpha of reaction 1, n of reaction 1 and T (\xC2\xB0" "C): at "
+                      "-40.3 V an exponential of the electrode kinetics overflows; at this temperature keep E start "
+                      "and E end within about 18.2 V / n of E\xC2\xB0, and alpha near 0.5."}),
     [](const ::testing::TestParamInfo<BadSquareWave>& p) { return std::string(p.param.name); });
 
 struct BadSteps {
@@ -675,6 +711,7 @@ struct BadSteps {
     const char* steps;
     const char* tsample;
     const char* message;
+    bool thin = false;
 };
 
 class StepsRefusal : public ::testing::TestWithParam<BadSteps> {};
@@ -684,6 +721,7 @@ TEST_P(StepsRefusal, NamesTheFieldAndTheReason) {
     ExperimentalSettings d;
     d.steps = c.steps;
     d.tsample = c.tsample;
+    d.thin = c.thin;
     Runner r;
     const Verdict v = r.run(d, ca());
     ASSERT_TRUE(v);
@@ -710,7 +748,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadSteps{"TooManySamplesEvenThinned", "0.5@1, 0@2", "0.000001",
                  "t sample (s): sampled every 1e-06 s the steps give 3000000 samples; a curve holds at most "
                  "2000, and even thinned to fit, the simulation would take more than 2000000 time steps. Take a "
-                 "longer t sample (s), or leave it empty."}),
+                 "longer t sample (s), or leave it empty."},
+        BadSteps{"SamplesWithinAPicosecond", "0.5@0.1", "1e-300",
+                 "t sample (s): samples 1e-300 s apart, less than 1e-12 s, within which diffusion and electrode "
+                 "kinetics as the simulation models them lose their meaning; take a t sample (s) of at least "
+                 "1e-12 s."},
+        BadSteps{"StepWithinAPicosecond", "0.5@0.1, 0@1e-300", "",
+                 "Steps: step 2, held 1e-300 s, gives samples 1e-303 s apart, less than 1e-12 s, within which "
+                 "diffusion and electrode kinetics as the simulation models them lose their meaning; hold it at "
+                 "least 1e-09 s."},
+        // Thinned, two million samples fit, but with the start they take the implicit engine past its
+        // two million time steps.
+        BadSteps{"TooManyTimeStepsThinned", "0.5@1", "5e-7",
+                 "t sample (s): sampled every 5e-07 s the steps give 2000000 samples, and the implicit simulation "
+                 "would take more than 2000000 time steps; take a longer t sample (s), or leave it empty.",
+                 true},
+        // The kinetics are checked at the potentials of the steps, not at their times.
+        BadSteps{"PotentialBeyondTheExponentials", "40@0.1", "",
+                 "E\xC2\xB0 (V) of reaction 1, alpha of reaction 1, n of reaction 1 and T (\xC2\xB0" "C): at 40 V "
+                 "an exponential of the electrode kinetics overflows; at this temperature keep E start and E end "
+                 "within about 18.2 V / n of E\xC2\xB0, and alpha near 0.5."}),
     [](const ::testing::TestParamInfo<BadSteps>& p) { return std::string(p.param.name); });
 
 struct BadProgram {
