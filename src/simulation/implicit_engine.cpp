@@ -282,6 +282,11 @@ constexpr Grouping groupsOf(const Scheme& scheme) {
     return g;
 }
 
+// A chemical step whose slower direction still runs more than this many times in one time step
+// of the run is a fast equilibrium: its terms in the equations of a box outweigh those of the
+// time derivative and of diffusion by so much that they would take the digits of these with them.
+constexpr double kFastEquilibrium = 1e4;
+
 // The eliminations a run keeps: those of its own time step, whole or in the parts of a start,
 // Newton's, and those for steps of any other length (after a jump, at the end of a sweep that
 // stops between its steps), kept by their leading coefficient: the steps after each jump of a
@@ -348,6 +353,7 @@ struct Chain {
         std::vector<M> P;  // inverse of the reduced diagonal block
         std::vector<M> W;  // P(i)·D·face(i)
         std::vector<M> F;  // P(i)·D·face(i − 1)
+        std::vector<M> block;  // with a fast equilibrium: G(i), whose conserved rows carry the inflow
         M Q;
     };
 
@@ -359,6 +365,26 @@ struct Chain {
     std::vector<M> jacobian;  // of the chemistry at each point
     std::array<Elimination, 5> elimination;  // by Discretisation, kOther apart
     std::vector<Elimination> others;         // of other step lengths; the first one not kept
+
+    // A group with a fast equilibrium takes its equations as L times themselves: in the row of
+    // some species (conservedRow) L holds an amount that every chemical step of the group keeps,
+    // elsewhere the row of the identity. The chemistry cancels from the rows of the conserved
+    // amounts exactly; they are formed without it, and the slow change of these amounts keeps
+    // its digits beside the fast equilibria. P, W and F are then those of the equations times L,
+    // and every right-hand side is taken times L.
+    bool conserving = false;
+    M L;
+    std::array<bool, kMaxSchemeSpecies> conservedRow{};
+    // The conserved amounts that flow into the electrode point from point 1, in the conserved
+    // rows: L·D·face(0)·y(1) from the sum over the points, whose terms are all of the size of
+    // the flux, not from y(1), which holds the fast equilibria's part to the digits of the
+    // concentrations alone.
+    V inflow;
+    V rows(const V& v) const {
+        if (!conserving) return v;
+        V out = L * v;
+        return out;
+    }
 
     template <typename Full>
     M block(const Full& K) const {
@@ -796,19 +822,117 @@ private:
                     run_.D[static_cast<std::size_t>(ch.member[static_cast<std::size_t>(a)])] * run_.face[k];
         for (auto* v : {&ch.old, &ch.now, &ch.next, &ch.rhs, &ch.guess, &ch.mark})
             v->assign(size, zeros<typename C::V>(g));
+        ch.inflow = zeros<typename C::V>(g);
         ch.jacobian.assign(size, zeros<typename C::M>(g, g));
-        for (auto& e : ch.elimination) sizeElimination(e, g);
+        setUpConservation(ch);
+        for (auto& e : ch.elimination) sizeElimination(e, ch);
         ch.others.resize(1);
-        sizeElimination(ch.others[0], g);
+        sizeElimination(ch.others[0], ch);
     }
 
-    template <typename E>
-    void sizeElimination(E& e, int g) {
-        using M = std::decay_t<decltype(e.Q)>;
+    // The amounts a group's chemical steps keep, where one of its steps is a fast equilibrium:
+    // the left null space of the group's stoichiometry, in reduced row echelon form and scaled to
+    // whole numbers, so that the chemistry cancels from their rows exactly.
+    template <typename C>
+    void setUpConservation(C& ch) {
+        const int g = ch.size();
+        ch.L = zeros<typename C::M>(g, g);
+        ch.L.diagonal().setOnes();
+        std::array<int, kMaxSchemeSpecies> slot{};
+        slot.fill(-1);
+        for (int a = 0; a < g; ++a) slot[static_cast<std::size_t>(ch.member[static_cast<std::size_t>(a)])] = a;
+        std::vector<Eigen::VectorXd> columns;
+        bool fast = false;
+        const auto addStep = [&](const auto& change, double forward, double backward) {
+            Eigen::VectorXd n = Eigen::VectorXd::Zero(g);
+            change(n);
+            columns.push_back(n);
+            fast = fast || std::min(forward, backward) * run_.tau > kFastEquilibrium;
+        };
+        if constexpr (kWritten) {
+            for (const MassAction& m : run_.chemical) {
+                const SchemeTerm& first = m.leftTerms > 0 ? m.left[0] : m.right[0];
+                if (slot[static_cast<std::size_t>(first.species)] < 0) continue;
+                int ml = 0;
+                int mr = 0;
+                for (int t = 0; t < m.leftTerms; ++t) ml += m.left[static_cast<std::size_t>(t)].count;
+                for (int t = 0; t < m.rightTerms; ++t) mr += m.right[static_cast<std::size_t>(t)].count;
+                addStep(
+                    [&](Eigen::VectorXd& n) {
+                        for (int t = 0; t < m.leftTerms; ++t) {
+                            const SchemeTerm& u = m.left[static_cast<std::size_t>(t)];
+                            n(slot[static_cast<std::size_t>(u.species)]) -= u.count;
+                        }
+                        for (int t = 0; t < m.rightTerms; ++t) {
+                            const SchemeTerm& u = m.right[static_cast<std::size_t>(t)];
+                            n(slot[static_cast<std::size_t>(u.species)]) += u.count;
+                        }
+                    },
+                    m.kf * (ml >= 2 ? 2.0 : 1.0), m.kb * (mr >= 2 ? 2.0 : 1.0));
+            }
+        } else {
+            for (int r = 0; r < kScheme.reactions; ++r) {
+                const Reaction& re = kScheme.reaction[static_cast<std::size_t>(r)];
+                if (slot[static_cast<std::size_t>(re.from)] < 0) continue;
+                addStep(
+                    [&](Eigen::VectorXd& n) {
+                        n(slot[static_cast<std::size_t>(re.from)]) -= re.dimer ? 2.0 : 1.0;
+                        n(slot[static_cast<std::size_t>(re.to)]) += 1.0;
+                    },
+                    (re.dimer ? 2.0 : 1.0) * run_.kf[static_cast<std::size_t>(r)],
+                    run_.kb[static_cast<std::size_t>(r)]);
+            }
+        }
+        if (!fast) return;
+        Eigen::MatrixXd N(g, static_cast<Eigen::Index>(columns.size()));
+        for (std::size_t j = 0; j < columns.size(); ++j) N.col(static_cast<Eigen::Index>(j)) = columns[j];
+        const Eigen::FullPivLU<Eigen::MatrixXd> lu(N.transpose());
+        if (lu.dimensionOfKernel() == 0) return;
+        Eigen::MatrixXd W = lu.kernel().transpose();  // one conserved amount a row
+        std::array<bool, kMaxSchemeSpecies> used{};
+        std::vector<int> pivot;
+        for (Eigen::Index r = 0; r < W.rows(); ++r) {
+            int p = -1;
+            for (int c = 0; c < g; ++c)
+                if (!used[static_cast<std::size_t>(c)] && (p < 0 || std::fabs(W(r, c)) > std::fabs(W(r, p)))) p = c;
+            if (p < 0 || std::fabs(W(r, p)) < 1e-9) return;
+            used[static_cast<std::size_t>(p)] = true;
+            pivot.push_back(p);
+            W.row(r) /= W(r, p);
+            for (Eigen::Index o = 0; o < W.rows(); ++o)
+                if (o != r) W.row(o) -= W(o, p) * W.row(r);
+        }
+        // Stoichiometric weights are ratios of small whole numbers: each row is scaled to whole
+        // numbers, exact in floating point.
+        for (Eigen::Index r = 0; r < W.rows(); ++r) {
+            long scale = 1;
+            for (int c = 0; c < g; ++c) {
+                long q = 1;
+                while (q <= 64 && std::fabs(W(r, c) * static_cast<double>(q * scale) -
+                                            std::round(W(r, c) * static_cast<double>(q * scale))) > 1e-9)
+                    ++q;
+                if (q > 64) return;  // not a ratio of small numbers: the rows stay as they are
+                scale *= q;
+            }
+            for (int c = 0; c < g; ++c) W(r, c) = std::round(W(r, c) * static_cast<double>(scale));
+        }
+        for (Eigen::Index r = 0; r < W.rows(); ++r) {
+            const int p = pivot[static_cast<std::size_t>(r)];
+            for (int c = 0; c < g; ++c) ch.L(p, c) = W(r, c);
+            ch.conservedRow[static_cast<std::size_t>(p)] = true;
+        }
+        ch.conserving = true;
+    }
+
+    template <typename E, typename C>
+    void sizeElimination(E& e, const C& ch) {
+        using M = typename C::M;
+        const int g = ch.size();
         const auto size = static_cast<std::size_t>(N_) + 1;
         e.P.assign(size, zeros<M>(g, g));
         e.W.assign(size, zeros<M>(g, g));
         e.F.assign(size, zeros<M>(g, g));
+        if (ch.conserving) e.block.assign(size, zeros<M>(g, g));
         e.Q = zeros<M>(g, g);
     }
 
@@ -825,7 +949,7 @@ private:
         if (keptRates_.size() < keepable_) {
             each([&](auto& ch) {
                 ch.others.emplace_back();
-                sizeElimination(ch.others.back(), ch.size());
+                sizeElimination(ch.others.back(), ch);
                 otherSlot_ = ch.others.size() - 1;
             });
             keptRates_.insert(near, {rate, otherSlot_});
@@ -848,18 +972,40 @@ private:
             using C = std::decay_t<decltype(ch)>;
             if (ch.linear == (which == kNewton)) return;
             auto& e = which == kOther ? ch.others[otherSlot_] : ch.elimination[which];
+            // G: the block of point i and all beyond it, eliminated, without the coupling to
+            // point i − 1, taken times L. The part beyond point i enters as U·P·G of the point
+            // outside, the conductance of the face and of the rest in series: never the
+            // difference U − U·P·U, which loses every digit when the box is thin beside the layer
+            // that the concentrations vary over (a reaction layer far thinner than the diffusion
+            // layer). The rows of the conserved amounts of a group with a fast equilibrium are
+            // those of the time derivative and of the points beyond, through F.
+            using M = typename C::M;
+            const int g = ch.size();
+            M G = zeros<M>(g, g);
             for (int i = N_; i >= 0; --i) {
                 const auto k = static_cast<std::size_t>(i);
                 const double V = run_.volume[k];
-                typename C::M B = -V * ch.jacobian[k];
-                typename C::V diagonal = C::V::Constant(ch.size(), V * rate);
-                if (i < N_) diagonal += ch.up[k];
-                if (i > 0) diagonal += ch.up[k - 1];
-                B.diagonal() += diagonal;
-                if (i < N_) B -= ch.up[k].asDiagonal() * e.F[k + 1];
+                M next = -V * ch.jacobian[k];
+                next.diagonal().array() += V * rate;
+                if (i < N_) next += ch.up[k].asDiagonal() * (e.P[k + 1] * G);
+                if (ch.conserving) {
+                    const M beyond = i < N_ ? (G * e.F[k + 1]).eval() : zeros<M>(g, g);
+                    for (int a = 0; a < g; ++a)
+                        if (ch.conservedRow[static_cast<std::size_t>(a)])
+                            next.row(a) = (V * rate) * ch.L.row(a) + beyond.row(a);
+                }
+                G = next;
                 if (i == 0) {
-                    e.Q = B;
+                    e.Q = G;
+                } else if (ch.conserving) {
+                    e.block[k] = G;
+                    const M inner = ch.L * ch.up[k - 1].asDiagonal();
+                    e.P[k] = (G + inner).partialPivLu().inverse();
+                    e.W[k] = e.P[k] * (ch.L * ch.up[k].asDiagonal());
+                    e.F[k] = e.P[k] * inner;
                 } else {
+                    M B = G;
+                    B.diagonal() += ch.up[k - 1];
                     e.P[k] = B.inverse();
                     e.W[k] = e.P[k] * ch.up[k].asDiagonal();
                     e.F[k] = e.P[k] * ch.up[k - 1].asDiagonal();
@@ -906,17 +1052,24 @@ private:
             const V* now = ch.now.data();
             const V* old = ch.old.data();
             const double* volume = run_.volume.data();
+            // The history's right-hand side, times L in a group with a fast equilibrium.
+            const auto history = [&](const auto& r) {
+                if (ch.conserving)
+                    inwards(ch, e, [&](std::size_t k) { return ch.rows(r(k)); });
+                else
+                    inwards(ch, e, r);
+            };
             if (src.newton && !ch.linear)
                 inwards(ch, e, [&](std::size_t k) -> const V& { return ch.rhs[k]; });
             else if (src.timing.bdf2())
-                inwards(ch, e, [&](std::size_t k) {
+                history([&](std::size_t k) {
                     const double w = volume[k] * invTau;
                     V r = zeros<V>(ch.size());
                     for (int a = 0; a < ch.size(); ++a) r(a) = w * (a1 * now[k](a) - a2 * old[k](a));
                     return r;
                 });
             else
-                inwards(ch, e, [&](std::size_t k) {
+                history([&](std::size_t k) {
                     const double w = volume[k] * invTau;
                     V r = zeros<V>(ch.size());
                     for (int a = 0; a < ch.size(); ++a) r(a) = w * now[k](a);
@@ -930,7 +1083,16 @@ private:
         A.setZero();
         b.setZero();
         each([&](auto& ch) {
-            const auto r = (source(ch, 0, src) + ch.up[0].cwiseProduct(ch.next[1])).eval();
+            using V = typename std::decay_t<decltype(ch)>::V;
+            const V inflow = ch.up[0].cwiseProduct(ch.next[1]);
+            // The Newton right-hand side is taken times L already.
+            V r = src.newton && !ch.linear ? (ch.rhs[0] + ch.rows(inflow)).eval()
+                                           : ch.rows(source(ch, 0, src) + inflow);
+            if (ch.conserving) {
+                const V own = src.newton && !ch.linear ? ch.rhs[0] : ch.rows(source(ch, 0, src));
+                for (int a = 0; a < ch.size(); ++a)
+                    if (ch.conservedRow[static_cast<std::size_t>(a)]) r(a) = own(a) + ch.inflow(a);
+            }
             const auto& Q = eliminated(ch, which).Q;
             for (int a = 0; a < ch.size(); ++a) {
                 const int row = ch.member[static_cast<std::size_t>(a)];
@@ -945,6 +1107,23 @@ private:
             A(cp.a, ns + j) = 1.0;   // J takes species a from the solution
             A(cp.b, ns + j) = -1.0;  // and gives it species b
         }
+        // The rows of the conserved amounts take J as their species do, weighted.
+        each([&](auto& ch) {
+            if (!ch.conserving) return;
+            for (int j = 0; j < transferCount(); ++j) {
+                const Couple& cp = couple(j);
+                for (int a = 0; a < ch.size(); ++a) {
+                    if (!ch.conservedRow[static_cast<std::size_t>(a)]) continue;
+                    double weight = 0.0;
+                    for (int c = 0; c < ch.size(); ++c) {
+                        const int species = ch.member[static_cast<std::size_t>(c)];
+                        if (species == cp.a) weight += ch.L(a, c);
+                        if (species == cp.b) weight -= ch.L(a, c);
+                    }
+                    A(ch.member[static_cast<std::size_t>(a)], ns + j) = weight;
+                }
+            }
+        });
         for (int r = 0; r < ns; ++r) {
             const double scale = A.row(r).cwiseAbs().maxCoeff();
             if (scale > 0.0) {
@@ -995,12 +1174,28 @@ private:
     }
 
     // y(i) = P(i)·r(i) + W(i)·y(i + 1) from the outer edge to point 1, into next; rhs(k) gives r.
+    // With a fast equilibrium also the inflow of the conserved amounts into the electrode point:
+    // into point i, the amounts of r(i) and of the inflow into point i + 1 less G(i)·y(i) (its
+    // conserved rows, of the size of the flux).
     template <typename C, typename E, typename Rhs>
     void inwards(C& ch, const E& e, const Rhs& rhs) const {
         auto* next = ch.next.data();
         const auto* P = e.P.data();
         const auto* W = e.W.data();
         const auto last = static_cast<std::size_t>(N_);
+        if (ch.conserving) {
+            using V = typename C::V;
+            V r = rhs(last);
+            next[last] = P[last] * r;
+            V inflow = r - e.block[last] * next[last];
+            for (std::size_t k = last; k-- > 1;) {
+                r = rhs(k);
+                next[k] = P[k] * r + W[k] * next[k + 1];
+                inflow += r - e.block[k] * next[k];
+            }
+            ch.inflow = inflow;
+            return;
+        }
         next[last] = P[last] * rhs(last);
         for (std::size_t k = last; k-- > 1;) next[k] = P[k] * rhs(k) + W[k] * next[k + 1];
     }
@@ -1035,8 +1230,15 @@ private:
                 each([&](auto& ch) {
                     if (ch.linear) return;
                     if (refresh) ch.jacobian[k] = ch.block(K);
-                    ch.rhs[k] =
-                        source(ch, k, history) + run_.volume[k] * (ch.part(R) - ch.jacobian[k] * ch.next[k]);
+                    const auto s = source(ch, k, history);
+                    ch.rhs[k] = s + run_.volume[k] * (ch.part(R) - ch.jacobian[k] * ch.next[k]);
+                    if (ch.conserving) {
+                        // Times L, the rows of the conserved amounts without the chemistry.
+                        const auto kept = ch.rows(s);
+                        ch.rhs[k] = ch.rows(ch.rhs[k]);
+                        for (int a = 0; a < ch.size(); ++a)
+                            if (ch.conservedRow[static_cast<std::size_t>(a)]) ch.rhs[k](a) = kept(a);
+                    }
                 });
             }
             if (refresh) eliminate(t.a0 * t.invTau, kNewton);

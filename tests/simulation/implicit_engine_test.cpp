@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "simulation/lsv_engine.h"
@@ -98,6 +101,114 @@ TEST(ImplicitEngineTheory, DimerisationDependsOnRateTimesConcentration) {
             return currents;
         },
         2e6);
+}
+
+// --- Chemistry far faster than the time step -------------------------------------------------------
+
+// Rate constants up to 1e300 /s, where the reaction layer is hundreds of orders of magnitude
+// thinner than the diffusion layer and the chemistry outweighs the time derivative and diffusion
+// in a box by as much. Reductions at 1 V/s in 1 mV steps, E° 0, D 1e-5 cm²/s, 1 mM, 1 cm².
+struct FastChemistryCase {
+    std::string name;
+    int mechanism;
+    Edit edit;
+    std::function<double(double)> current;    // A, of F/RT
+    std::function<double(double)> potential;  // V
+};
+
+std::vector<FastChemistryCase> fastChemistryCases() {
+    constexpr double F = 96484.6;
+    constexpr double C = 1e-6;  // mol/cm³
+    constexpr double D = 1e-5;
+    const auto sweep = [](const char* from, const char* to, int mechanism, const std::string& kf,
+                          const std::string& keq, const char* ks) -> Edit {
+        return [=](ExperimentalSettings& d) {
+            d.Estart = from;
+            d.Eend = to;
+            d.Estep = "0.001";
+            d.kf[1] = kf;
+            d.Keq[1] = keq;
+            d.ks[1] = ks;
+            if (mechanism == 4) d.C[2] = "0";  // the bulk falls into the equilibrium at once
+        };
+    };
+    const auto reversible = [=](double f) { return 0.4463 * F * C * std::sqrt(f * D); };
+    std::vector<FastChemistryCase> cases;
+    // B -> C after a Nernstian transfer, in its kinetic zone: Ep = E° + (RT/F)(½ ln(kRT/Fv) − 0.780),
+    // the current 0.4958·F·A·C·√(FvD/RT).
+    for (const char* kf : {"1e10", "1e20", "1e30"}) {
+        const double k = std::stod(kf);
+        cases.push_back({std::string("FollowUpKineticZoneKf") + kf, 6, sweep("1.1", "-0.3", 6, kf, "1e300", "1e30"),
+                         [=](double f) { return 0.4958 * F * C * std::sqrt(f * D); },
+                         [=](double f) { return (0.5 * std::log(k / f) - 0.780) / f; }});
+    }
+    // Beyond it the back transfer cannot keep up with B's removal at ks = 1e4 cm/s: a totally
+    // irreversible wave, Ep = E° − (RT/αF)(0.780 + ln(√(DαFv/RT)/ks)), 0.4958·F·A·C·√(αFvD/RT).
+    for (const char* kf : {"1e40", "1e100", "1e300"})
+        cases.push_back({std::string("IrreversibleTransferKf") + kf, 6, sweep("1.1", "-0.3", 6, kf, "1e300", "1e4"),
+                         [=](double f) { return 0.4958 * F * C * std::sqrt(0.5 * f * D); },
+                         [=](double f) { return -(0.780 + std::log(std::sqrt(D * 0.5 * f) / 1e4)) / (0.5 * f); }});
+    // A fast equilibrium B = C (K = [C]/[B]) after the couple: the reversible wave of the couple,
+    // shifted by (RT/F)·ln(1 + K) along the sweep (the reaction layer √(D/(kf + kb)) far below
+    // the diffusion layer over K).
+    for (const char* keq : {"1", "1e10"})
+        for (const char* kf : {"1e30", "1e300"})
+            cases.push_back({std::string("FollowUpEquilibriumK") + keq + "Kf" + kf, 6,
+                             sweep("1", "-0.3", 6, kf, keq, "1e30"), reversible, [=](double f) {
+                                 return (std::log(1.0 + std::stod(keq)) - 1.109) / f;
+                             }});
+    // A fast equilibrium A = B (K = [B]/[A]) ahead of B + ne = C: shifted by (RT/F)·ln(K/(1 + K)).
+    for (const auto& [keq, label] : {std::pair{"1", "1"}, std::pair{"1e-10", "1eMinus10"}})
+        for (const char* kf : {"1e30", "1e290"})
+            cases.push_back({std::string("PrecedingEquilibriumK") + label + "Kf" + kf, 4,
+                             sweep("0.3", "-1", 4, kf, keq, "1e30"), reversible, [K = std::stod(keq)](double f) {
+                                 return (std::log(K / (1.0 + K)) - 1.109) / f;
+                             }});
+    return cases;
+}
+
+void PrintTo(const FastChemistryCase& c, std::ostream* os) { *os << c.name; }
+
+class FastChemistry : public ::testing::TestWithParam<FastChemistryCase> {};
+
+// Within 1 % of the current and 2 mV of the potential, as the theory cases.
+TEST_P(FastChemistry, MatchesTheLimitOfTheory) {
+    const FastChemistryCase& c = GetParam();
+    const AppState s = implicitRun(c.mechanism, c.edit);
+    const Peak peak = forwardPeak(s);
+    EXPECT_TRUE(Near(peak.current, c.current(s.FoverRT), 0.01));
+    EXPECT_TRUE(Near(peak.potential, c.potential(s.FoverRT), 0.0, 0.002));
+}
+
+INSTANTIATE_TEST_SUITE_P(ImplicitEngine, FastChemistry, ::testing::ValuesIn(fastChemistryCases()),
+                         [](const ::testing::TestParamInfo<FastChemistryCase>& p) { return p.param.name; });
+
+// The dimerisations 2A = B ahead of the couple and 2B = C after it: as kf grows the curve settles
+// on that of the fast equilibrium, within 2e-4 of the peak at 1e16 /(M s) and within 1e-9 from
+// 1e30 on.
+TEST(ImplicitEngineFastChemistry, DimerisationsSettleOnTheFastEquilibrium) {
+    for (const int mechanism : {5, 7}) {
+        SCOPED_TRACE(mechanism);
+        const auto run = [&](const char* kf) {
+            return implicitRun(mechanism, [&](ExperimentalSettings& d) {
+                d.Estart = "0.3";
+                d.Eend = "-0.3";
+                d.Estep = "0.002";
+                d.kf[1] = kf;
+            });
+        };
+        const AppState limit = run("1e300");
+        const double peak = forwardPeak(limit).current;
+        ASSERT_GT(peak, 1e-4);
+        const AppState slower = run("1e16");
+        for (int i = 1; i <= limit.pointCount; ++i)
+            ASSERT_TRUE(Near(slower.I(i, 1), limit.I(i, 1), 0.0, 2e-4 * peak)) << "kf 1e16, point " << i;
+        for (const char* kf : {"1e30", "1e100"}) {
+            const AppState faster = run(kf);
+            for (int i = 1; i <= limit.pointCount; ++i)
+                ASSERT_TRUE(Near(faster.I(i, 1), limit.I(i, 1), 0.0, 1e-9 * peak)) << "kf " << kf << ", point " << i;
+        }
+    }
 }
 
 // --- Grid ---------------------------------------------------------------------------------------

@@ -118,6 +118,23 @@ TEST(WrittenMechanismTheory, SquareSchemeWithFastEquilibriaGivesOneShiftedWave) 
     EXPECT_TRUE(Near(peak.current, 0.4463 * kF * 1e-6 * std::sqrt(f * 0.1 * 1e-5), 0.01));
 }
 
+// B = C far faster both ways than the time step: with kb.2 up to 1e300 and K.2 = kf.2/kb.2 far
+// below 1 the couple's own wave; with both at 1e30 and K.2 = 1 the wave shifted by (RT/F)·ln 2.
+TEST(WrittenMechanismTheory, FastEquilibriumAfterTheCoupleShiftsByLnOnePlusK) {
+    struct Case {
+        double kf, kb;
+    };
+    for (const Case& c : {Case{1e3, 1e24}, Case{1e3, 1e30}, Case{1e3, 1e300}, Case{1e30, 1e30}, Case{1e300, 1e300}}) {
+        SCOPED_TRACE(std::to_string(c.kf) + " " + std::to_string(c.kb));
+        const AppState s = writtenRun(scheme("A + e = B; B = C", {{"kf.2", c.kf}, {"kb.2", c.kb}, {"ks.1", 1e30}}),
+                                      reduction("0.3", "-0.3"));
+        const double f = s.FoverRT;
+        const testing::Peak peak = forwardPeak(s);
+        EXPECT_TRUE(Near(peak.potential, (std::log1p(c.kf / c.kb) - 1.109) / f, 0.0, 0.002));
+        EXPECT_TRUE(Near(peak.current, 0.4463 * kF * 1e-6 * std::sqrt(f * 1e-5), 0.01));
+    }
+}
+
 // --- The built-ins as texts ------------------------------------------------------------------------
 
 struct BuiltinCase {
@@ -192,6 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
                         d.electrode = Electrode::Spherical;
                         d.ARE = "1e-3";
                     }},
+        // Chemistry that runs up to 1e300 times a time step, its equilibria fast both ways.
+        BuiltinCase{"M5FastEquilibrium", 5, chemistry("1e30", "1e4")},
+        BuiltinCase{"M6FastEquilibrium", 6, chemistry("1e100", "2")},
+        BuiltinCase{"M7FastEquilibrium", 7, chemistry("1e100", "1e5")},
+        BuiltinCase{"M12FastEquilibria", 12, chemistry("1e30", "5", "1e30", "0.5")},
         BuiltinCase{"M6CylindricalOhmicDrop", 6,
                     [](ExperimentalSettings& d) {
                         chemistry("50", "2")(d);
