@@ -121,6 +121,23 @@ TEST(MechanismDialogWritten, SimulateGivesTheCurveOfOndrelSimWithTheSameText) {
         EXPECT_EQ(gui.Y(i, 1), expected[static_cast<std::size_t>(i - 1)]) << i;
 }
 
+// The pulse techniques run the written mechanism where they simulate the mechanism of the LSV
+// list, which then shows it; with their closed-form couples they show and run those alone.
+TEST(MechanismDialogWritten, PulsesSimulatingTheLsvMechanismRunTheWrittenOne) {
+    GuiDesk d;
+    qt::MechanismDialog* dialog = written(d, "A + e = B; B -> A");
+    const QWidget* frame = dialog->findChild<QWidget*>(QStringLiteral("writtenFrame"));
+    GuiDesk::click(dialog, "NPV");
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(writtenMechanismRuns(dialog->settings()));
+    GuiDesk::click(dialog, "mech2_4");
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(writtenMechanismRuns(dialog->settings()));
+    d.trigger("mnuSimulate");
+    ASSERT_TRUE(d.messages.messages.empty()) << d.messages.messages.front();
+    EXPECT_TRUE(d.window->state().writtenMechanismOn);
+}
+
 // The text is written for the direction of the run: the default sweep runs upwards, where the
 // built-in A + ne = B oxidises A; the same mechanism swept downwards reduces it. Either text
 // simulates the built-in's curve.
