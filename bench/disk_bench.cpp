@@ -1,14 +1,17 @@
 // Speed of the disk engine: a 5 µm microdisk and a 3 mm disk, 600 points of a cyclic scan of the
-// single electron transfer, each from the state a Run > Simulate of it leaves.
+// single electron transfer, and the square wave of the Experimental dialog's defaults at a disk of
+// 1e-6 cm², each from the state a Run > Simulate of it leaves.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "simulated_state.h"
 #include "simulation/disk_engine.h"
 #include "simulation/implicit_engine.h"
+#include "simulation/programs.h"
 
 namespace ondrel {
 namespace {
@@ -41,6 +44,29 @@ void add(const std::string& name, const char* area, const char* v) {
         b.counters["points"] = state->pointCount;
     })->Unit(benchmark::kMillisecond);
 }
+
+// The square wave at its defaults (121 levels, 25 Hz, 12 time steps a half period) at a disk of
+// 1e-6 cm², r = 5.6 µm: 2904 whole time steps from the jumps on.
+void BM_DiskSquareWaveDefaults(benchmark::State& b) {
+    const auto state = std::make_shared<AppState>();
+    const auto edit = [](ExperimentalSettings& d) {
+        d.electrode = Electrode::Disk;
+        d.ARE = "1e-6";
+    };
+    if (!simulateForBenchmark(b, *state, MechanismSettings{Technique::SWV, 1, 1}, edit)) return;
+    const auto built = squareWaveProgram(*state);
+    const PotentialProgram program = std::get<SampledProgram>(built).program;
+    for (auto _ : b) {
+        const std::vector<double> currents = simulateProgramDisk(*state, program);
+        benchmark::DoNotOptimize(currents.data());
+        benchmark::ClobberMemory();
+    }
+    const DiskGridShape g = diskGridShape(*state, program);
+    b.counters["radial_cells"] = g.radialCells;
+    b.counters["axial_points"] = g.axialPoints;
+    b.counters["time_steps"] = g.timeSteps;
+}
+BENCHMARK(BM_DiskSquareWaveDefaults)->Unit(benchmark::kMillisecond);
 
 const int registered = [] {
     add("BM_DiskMicro5umCyclic600Points1Vs", "7.853982e-7", "1");    // r = 5 µm

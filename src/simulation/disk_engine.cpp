@@ -18,6 +18,7 @@
 
 #include "simulation/engine_chemistry.h"
 #include "simulation/ohmic_drop.h"
+#include "state/printed_line.h"
 
 namespace ondrel {
 
@@ -29,13 +30,18 @@ constexpr double kPi = 3.14159265358979323846;
 // where one step moves the electrode by much of RT/nF, fine backward-Euler steps at the start, and
 // after a potential step a first step of about a thousandth of the run's, growing and staying below
 // a share of the time since the jump. Each length of step costs a factorisation here, so the
-// lengths after a jump are taken from the rungs τ·2^−k, each held for many steps.
+// lengths after a jump are taken from the rungs τ·2^−k, each held for many steps. A program sampled
+// only long after its jumps (a square wave) takes whole steps from each jump on, the first backward
+// Euler, as the one-dimensional engine does: two lengths in all, factorised once for the run.
 constexpr double kPhasePerStep = 0.1;
 constexpr int kStartDivision = 8;
 constexpr int kRestartSteps = 2;
 constexpr double kJumpGrowth = 2.0;
 constexpr int kJumpRungs = 11;  // 2^−11: the first step after a jump, about 5e-4 of the run's
 constexpr double kJumpShare = 0.05;
+
+// The rung of the first step after a jump.
+int firstRung(const PotentialProgram& program) { return program.jumpFirstPart >= 1.0 ? 0 : kJumpRungs; }
 
 // The grid: cells next to the disk's edge of this share of the run's shortest length, each cell
 // this much wider than the one nearer the edge, out to kReach diffusion lengths of the run.
@@ -112,7 +118,8 @@ Layout layout(const RunParameters& s, const PotentialProgram& program, const Imp
     bool jumps = program.startsWithStep;
     for (std::size_t i = 1; i < program.time.size() && !jumps; ++i)
         jumps = program.time[i] == program.time[i - 1] && program.potential[i] != program.potential[i - 1];
-    if (jumps) shortest = std::min(shortest, std::sqrt(Dmin * g.tau * std::pow(kJumpGrowth, -kJumpRungs)));
+    if (jumps)
+        shortest = std::min(shortest, std::sqrt(Dmin * g.tau * std::pow(kJumpGrowth, -firstRung(program))));
 
     g.firstBox = kFirstBoxFraction * shortest * accuracy.firstBoxScale;
     g.growth = std::exp(std::log(kGrowth) * accuracy.expansionScale);
@@ -125,6 +132,50 @@ Layout layout(const RunParameters& s, const PotentialProgram& program, const Imp
     g.axial = g.outer;
     return g;
 }
+
+// The time steps a run takes, and the step lengths it factorises, about: each interval's whole steps
+// of the run's length, the fine parts of the steps that start the scheme, and after each jump those
+// of the rungs, each held while the time since the jump grows to twenty times its length; a length
+// for the start's backward Euler, its fine parts and the BDF2 of whole steps, and after each jump two
+// for each rung, the step that changes to it and those that keep it.
+struct Effort {
+    double steps = 0.0;
+    double factorisations = 0.0;
+};
+
+Effort effortOf(const Layout& g, const PotentialProgram& program) {
+    if (!(g.tau > 0.0)) return {HUGE_VAL, HUGE_VAL};
+    double steps = 1.0 + kRestartSteps * kStartDivision;
+    double jumps = program.startsWithStep ? 1.0 : 0.0;
+    for (std::size_t i = 0; i + 1 < program.time.size(); ++i) {
+        const double duration = program.time[i + 1] - program.time[i];
+        if (duration > 0.0)
+            steps += std::max(1.0, std::round(duration / g.tau));
+        else if (program.potential[i + 1] != program.potential[i])
+            jumps += 1.0;
+    }
+    const int rungs = firstRung(program);
+    if (rungs == 0) return {steps, 3.0};
+    return {steps + jumps * (rungs + 1.0) / kJumpShare, 3.0 + jumps * 2.0 * (rungs + 1.0)};
+}
+
+// The work of a run on this grid, in units of its measured cost (about 1.5 ns of one core each): each
+// time step solves the sparse system of each species it solves (one where A and B diffuse alike; a
+// coupled run its sparse LU of every species, about three times the cost of an LDLT a species) and
+// applies the responses to the disk's cells; each factorisation of a coupled system, with its
+// responses, costs about 0.4 s at 16750 unknowns, growing as their number to the power 1.6 (the
+// factorisations of a single transfer cost little beside its steps).
+double workOf(const Layout& g, const Effort& effort, bool oneSolve) {
+    const double unknowns = (static_cast<double>(g.inner) + g.outer) * (g.axial + 1.0);
+    const double solved = g.coupled ? 3.0 * g.species : oneSolve ? 1.0 : 2.0;
+    double work = effort.steps * solved * unknowns * (g.inner + 16.0);
+    if (g.coupled) work += effort.factorisations * 2.9e8 * std::pow(g.species * unknowns / 16750.0, 1.6);
+    return work;
+}
+
+// The most work a disk run may take: about half a minute of one core where it was measured; a
+// longer run is refused at once rather than left to run for minutes.
+constexpr double kMaxDiskWork = 2e10;
 
 // Bytes of a run on this grid: per species the systems of three step lengths with their sparse
 // factors (about 4·N·log2 N entries of 12 bytes for N unknowns on a plane grid) and their dense
@@ -411,7 +462,7 @@ public:
                 double elapsed = 0.0;
                 while (elapsed < duration && !failed_) {
                     const double remaining = duration - elapsed;
-                    double length = tau0 * std::pow(kJumpGrowth, -kJumpRungs);
+                    double length = tau0 * std::pow(kJumpGrowth, -firstRung(program));
                     if (lastStep > 0.0) {
                         // The longest rung within the limits, never shorter than the last step.
                         const double most = std::min(tau0, std::max(lastStep, kJumpShare * sinceJump));
@@ -421,9 +472,12 @@ public:
                                        0, kJumpRungs);
                         length = std::max(lastStep, tau0 * std::pow(kJumpGrowth, -rung));
                     }
-                    if (length >= remaining || remaining - length < 0.3 * length) length = remaining;
+                    // The last step takes what remains; within rounding of the rung's own length,
+                    // that length, whose factors are kept.
+                    const bool last = length >= remaining || remaining - length < 0.3 * length;
+                    if (last && std::fabs(remaining - length) > 1e-9 * length) length = remaining;
                     const Timing timed = timing(length, lastStep == 0.0 ? 0.0 : length / lastStep);
-                    elapsed = length == remaining ? duration : elapsed + length;
+                    elapsed = last ? duration : elapsed + length;
                     sinceJump += length;
                     current = advance(from + (to - from) * (elapsed / duration), timed);
                     advanceLevels();
@@ -1003,6 +1057,9 @@ DiskGridShape diskGridShape(const RunParameters& params, const PotentialProgram&
     shape.firstBox = g.firstBox;
     shape.outerEdge = g.outerEdge;
     shape.megabytes = shape.radialCells > 0 ? megabytesOf(g) : 0.0;
+    const Effort effort = effortOf(g, program);
+    shape.timeSteps = effort.steps;
+    shape.work = shape.radialCells > 0 ? workOf(g, effort, params.diffCoef[1] == params.diffCoef[2]) : HUGE_VAL;
     return shape;
 }
 
@@ -1033,6 +1090,40 @@ std::string diskFailure(const std::string& fields) {
            fields + ".";
 }
 
+// A count for a message: whole up to 10^15, beyond as 2e+300.
+std::string whole(double n) {
+    return n < 1e15 ? std::to_string(static_cast<long long>(std::round(n))) : formatBrief(n);
+}
+
+// A program whose time steps on the run's grid would take more work than a disk run may: what to
+// change, by technique, and the fields that size the grid.
+std::string diskWorkRefusal(const RunParameters& s, const PotentialProgram& program, double steps, const Layout& g,
+                            const std::string& gridFields) {
+    const double points = (static_cast<double>(g.inner) + g.outer) * (g.axial + 1.0);
+    const std::string work = "the disk simulation would take about " + whole(steps) +
+                             " time steps on its grid of " + whole(points) + " points" +
+                             (g.coupled ? " for each of " + std::to_string(g.species) + " species" : "") +
+                             ", more work than a disk run may take; ";
+    const std::string grid = ", or check " + gridFields + ", which size the grid.";
+    const auto knots = static_cast<double>(program.time.size());
+    if (s.methodCode == kMethodCA) {
+        const double samples = knots - static_cast<double>(s.stepPotentials.size());
+        if (s.sampleTime > 0.0)
+            return "t sample (s): sampled every " + formatBrief(s.sampleTime) + " s the steps give " +
+                   whole(samples) + " samples, and " + work + "take a longer t sample (s) or leave it empty" +
+                   grid;
+        return "Steps: their " + whole(samples) + " samples, and " + work + "take fewer steps" + grid;
+    }
+    if (s.methodCode == kMethodSWV)
+        return "E step (V): the staircase has " + whole(knots / 4.0) + " levels, and " + work +
+               "take a larger E step (V)" + grid;
+    if (!s.vertices.empty())
+        return "Vertices (V): the scan has " + whole(knots) + " points, and " + work +
+               "take a larger E step (V) or v (V/s), fewer cycles or fewer vertices" + grid;
+    return "E step (V) and v (V/s): the sweep has " + whole(knots) + " points, and " + work +
+           "take a larger E step (V) or v (V/s)" + grid;
+}
+
 std::string diskTimeStepRefusal() {
     return "E step (V): one potential step moves the electrode by so many RT/nF that the disk simulation would "
            "need more than " +
@@ -1049,24 +1140,25 @@ std::string diskEngineRefusal(const RunParameters& params, const PotentialProgra
     const DiskGridShape shape = diskGridShape(params, program);
     if (shape.stepsPerPoint <= 0)
         return diskTimeStepRefusal();
+    // The fields that size the grid: the disk, the species' diffusion, the time step and the
+    // reaction layers of the homogeneous steps.
+    const Scheme& scheme = kSchemes[static_cast<std::size_t>(params.mechanismIndex)];
+    const char* const names[] = {"A", "B", "C", "D"};
+    std::string species;
+    for (int k = 0; k < scheme.species; ++k)
+        species += std::string(k == 0 ? "" : k + 1 == scheme.species ? " and " : ", ") + names[k];
+    std::string reactions;
+    for (int r = 1; r <= scheme.reactions; ++r) reactions += ", kf of homogeneous reaction " + std::to_string(r);
     if (shape.radialCells <= 0 || shape.axialPoints <= 0 || !(shape.megabytes <= kMaxDiskMegabytes))
-    {
-        // The fields that size the grid: the disk, the species' diffusion, the time step and the
-        // reaction layers of the homogeneous steps.
-        const Scheme& scheme = kSchemes[static_cast<std::size_t>(params.mechanismIndex)];
-        const char* const names[] = {"A", "B", "C", "D"};
-        std::string species;
-        for (int k = 0; k < scheme.species; ++k)
-            species += std::string(k == 0 ? "" : k + 1 == scheme.species ? " and " : ", ") + names[k];
-        std::string reactions;
-        for (int r = 1; r <= scheme.reactions; ++r) reactions += ", kf of homogeneous reaction " + std::to_string(r);
         return "Area (cm \xC2\xB2), D (cm \xC2\xB2/s) of species " + species + reactions +
                ", E step (V) and v (V/s): the disk's grid, from cells a share of \xE2\x88\x9A(D \xC2\xB7 time "
                "step) or of the reaction layer wide at its edge out to the diffusion layer of the whole run, "
                "would need more than " +
                std::to_string(static_cast<int>(kMaxDiskMegabytes)) +
                " MB; take a larger E step or v, a shorter run, or a disk of another size.";
-    }
+    if (!(shape.work <= kMaxDiskWork))
+        return diskWorkRefusal(params, program, shape.timeSteps, layout(params, program, {}),
+                               "Area (cm \xC2\xB2)" + reactions + " and D (cm \xC2\xB2/s) of species " + species);
     return {};
 }
 
@@ -1129,6 +1221,9 @@ std::string diskSchemeRefusal(const RunParameters& params, const ReactionScheme&
                "wide at its edge out to the diffusion layer of the whole run, would need more than " +
                std::to_string(static_cast<int>(kMaxDiskMegabytes)) +
                " MB; take a larger E step or v, a shorter run, or a disk of another size.";
+    if (const Effort effort = effortOf(g, program); !(workOf(g, effort, false) <= kMaxDiskWork))
+        return diskWorkRefusal(params, program, effort.steps, g,
+                               "Area (cm \xC2\xB2) and the D, kf and kb of the written mechanism");
     return {};
 }
 

@@ -25,6 +25,8 @@ struct DiskGridShape {
     double firstBox = 0.0;   // cm, the cells next to the disk's edge
     double outerEdge = 0.0;  // cm, from the edge outwards and from the plane
     double megabytes = 0.0;  // the matrices and their factors, estimated
+    double timeSteps = 0.0;  // of the whole program, estimated
+    double work = 0.0;       // of those time steps on this grid, in units of the engine's measured cost
 };
 
 // The most memory a disk run may take.

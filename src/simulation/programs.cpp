@@ -13,7 +13,9 @@ namespace ondrel {
 long long thinningFactor(const std::vector<double>& stretches, double fixed, double capacity) {
     double total = fixed;
     for (const double m : stretches) total += m;
-    if (!(fixed < capacity) || !std::isfinite(total)) return 0;
+    // Beyond 2^53 the counts are no longer whole numbers a double holds exactly, and the bisection
+    // below could no longer split its interval.
+    if (!(fixed < capacity) || !(total <= 0x1p53)) return 0;
     const double room = capacity - fixed;
     // Each stretch keeps its last point however large k grows: at k = the longest stretch, one.
     double longest = 1.0;
@@ -34,6 +36,7 @@ long long thinningFactor(const std::vector<double>& stretches, double fixed, dou
     if (fits(lo)) return 1;
     while (hi - lo > 1.0) {
         const double mid = std::floor(0.5 * (lo + hi));
+        if (!(mid > lo && mid < hi)) break;
         (fits(mid) ? hi : lo) = mid;
     }
     return static_cast<long long>(hi);
@@ -100,13 +103,13 @@ std::variant<SampledProgram, Refusal> vertexProgram(const RunParameters& s) {
     long long keep = 1;  // one point in keep
     if (!(points <= kMaxPoints)) {
         const std::string full = scan + "; a curve holds at most " + std::to_string(kMaxPoints);
-        keep = thinningFactor(legs, 1.0 + turns);
-        if (keep == 0)
-            return Refusal{full + ", fewer than its turns need even thinned. Take fewer cycles or fewer vertices."};
         if (!(points <= kMaxThinnedKnots))
             return Refusal{full + ", and even thinned to fit, the simulation would take more than " +
                            count(kMaxThinnedKnots) + " time steps. Take a larger E step (V), fewer cycles or "
                            "fewer vertices."};
+        keep = thinningFactor(legs, 1.0 + turns);
+        if (keep == 0)
+            return Refusal{full + ", fewer than its turns need even thinned. Take fewer cycles or fewer vertices."};
         if (!s.thinToFit)
             return Refusal{full + ". Take a larger E step (V), fewer cycles or fewer vertices, or tick Thin to fit "
                                   "(thin=on) to keep one point in " + std::to_string(keep) + "."};
@@ -167,8 +170,7 @@ std::variant<SampledProgram, Refusal> stepProgram(const RunParameters& s) {
     if (!(total <= kMaxPoints)) {
         const std::string full = "t sample (s): sampled every " + formatBrief(s.sampleTime) + " s the steps give " +
                                  count(total) + " samples; a curve holds at most " + std::to_string(kMaxPoints);
-        keep = thinningFactor(counts, 0.0);
-        if (keep == 0 || !(total <= kMaxThinnedKnots))
+        if (!(total <= kMaxThinnedKnots) || (keep = thinningFactor(counts, 0.0)) == 0)
             return Refusal{full + ", and even thinned to fit, the simulation would take more than " +
                            count(kMaxThinnedKnots) + " time steps. Take a longer t sample (s), or leave it empty."};
         if (!s.thinToFit)

@@ -210,6 +210,15 @@ TEST(BadInput, ValuesWithoutPhysicalMeaningAreRefusedNamingTheirField) {
         {{"technique=CA", "steps=0.5@1e-300"}, "Steps: step 1, held 1e-300 s, gives samples 1e-303 s apart"},
         {{"technique=CA", "steps=0.5@0.1", "tsample=1e-300"}, "t sample (s): samples 1e-300 s apart"},
         {{"technique=CA", "steps=0.5@0.1", "tsample=1e-300", "thin=on"}, "t sample (s): samples 1e-300 s apart"},
+        // Programs of more points than a double counts, and runs of more work than the disk takes
+        // (these never ended).
+        {{"vertices=0.5,-0.5,0.5", "Estep=1e-300"}, "Vertices (V): the scan through them in steps of 1e-300 V "
+                                                     "has 2e+300 points"},
+        {{"vertices=1e300,-1e300"}, "Vertices (V): the scan through them in steps of 0.005 V has 4e+302 points"},
+        {{"technique=CA", "electrode=disk", "ARE=1e-6", "steps=0.5@1", "tsample=5e-7", "thin=on"},
+         "t sample (s): sampled every 5e-07 s the steps give 2000000 samples, and the disk simulation"},
+        {{"electrode=disk", "ARE=7.85e-7", "mechanism-text=A + e = B; B -> C", "kf.2=1e30"},
+         "the D, kf and kb of the written mechanism"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

@@ -9,11 +9,13 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "params/mechanism_text.h"
 #include "params/readers.h"
 #include "simulation/engine_choice.h"
+#include "simulation/programs.h"
 #include "simulation/run.h"
 #include "support/fakes.h"
 #include "support/near.h"
@@ -229,6 +231,88 @@ TEST(DiskEngine, LargeDiskFastScanIsRandlesSevcikPlusEdge) {
             const std::vector<double> finer = simulateProgramDisk(s, p, kFiner);
             EXPECT_TRUE(Near(*std::max_element(finer.begin(), finer.end()), peak, 0.002));
         }
+    }
+}
+
+// --- Square-wave voltammetry ----------------------------------------------------------------------
+
+// The staircase from -E to E in 5 mV steps under a square wave of 25 mV at `frequency`.
+SampledProgram squareWave(RunParameters s, double frequency, double E = 0.3) {
+    s.methodCode = kMethodSWV;
+    s.Estart = -E;
+    s.Eend = E;
+    s.Estep = 0.005;
+    s.pulseAmplitude = 0.025;
+    s.squareWaveFrequency = frequency;
+    auto built = squareWaveProgram(s);
+    EXPECT_TRUE(std::holds_alternative<SampledProgram>(built));
+    return std::get<SampledProgram>(built);
+}
+
+// The forward sample of level k less its reverse sample.
+double net(const SampledProgram& w, const std::vector<double>& I, std::size_t k) {
+    return I[w.samples[2 * k]] - I[w.samples[2 * k + 1]];
+}
+
+// A disk of 1 cm radius at 250 Hz, whose run of 0.48 s reaches 0.2 % of the radius: the edge adds
+// well under 1 %, and the net current of a reversible couple is the planar superposition of
+// Cottrell currents, nFAC√(D/π)·Σ (P(l) − P(l − 1))/√(t − t(l − 1)), P = 1/(1 + e^(−fE)) the share of
+// A oxidised at the surface at the potential of half period l (Bard and Faulkner 7.3.5), within
+// 1 % of its net peak at every level.
+TEST(DiskSquareWave, LargeDiskFollowsThePlanarSuperposition) {
+    const double r = 1.0;
+    const RunParameters s = diskRun(r);
+    const SampledProgram w = squareWave(s, 250.0);
+    const std::vector<double> I = simulateProgramDisk(s, w.program);
+    ASSERT_EQ(I.size(), w.program.time.size());
+    const double half = 0.5 / 250.0;
+    const double scale = kFaraday * kPi * r * r * 1e-6 * std::sqrt(1e-5 / kPi);
+    std::vector<double> P;  // of each half period in turn
+    for (std::size_t k = 0; k < 121; ++k)
+        for (const double pulse : {0.025, -0.025})
+            P.push_back(1.0 / (1.0 + std::exp(-s.FoverRT * (-0.3 + 0.005 * static_cast<double>(k) + pulse))));
+    std::vector<double> theory;  // at the end of each half period
+    for (std::size_t j = 0; j < P.size(); ++j) {
+        double sum = 0.0;
+        double before = 0.0;
+        for (std::size_t l = 0; l <= j; ++l) {
+            sum += (P[l] - before) / std::sqrt(static_cast<double>(j - l + 1) * half);
+            before = P[l];
+        }
+        theory.push_back(scale * sum);
+    }
+    double peak = 0.0;
+    for (std::size_t k = 0; k < 121; ++k) peak = std::max(peak, theory[2 * k] - theory[2 * k + 1]);
+    for (std::size_t k = 0; k < 121; ++k)
+        EXPECT_TRUE(Near(net(w, I, k), theory[2 * k] - theory[2 * k + 1], 0.0, 0.01 * peak)) << "level " << k + 1;
+}
+
+// At a 5 µm disk, whose edge carries most of the current, 41 levels from -0.1 V: half the time step,
+// half the first cell and half the logarithm of the growth move no net current by more than 0.2 %
+// of the net peak, for the single transfer and for a follow-up reaction on the coupled system. The
+// whole time steps the disk takes from each jump of the square wave on have converged.
+TEST(DiskSquareWave, MicrodiskHasConverged) {
+    for (const int mechanism : {1, 6}) {
+        SCOPED_TRACE("mechanism " + std::to_string(mechanism));
+        RunParameters s = diskRun(5e-4);
+        if (mechanism == 6) {
+            s.mechanismIndex = 6;
+            s.speciesCount = 3;
+            s.homogeneousCount = 1;
+            s.diffCoef[3] = 1e-5;
+            s.kf[1] = 100.0;
+            s.kb[1] = 0.1;
+        }
+        const SampledProgram w = squareWave(s, 25.0, 0.1);
+        const std::vector<double> I = simulateProgramDisk(s, w.program);
+        const std::vector<double> finer = simulateProgramDisk(s, w.program, kFiner);
+        ASSERT_EQ(I.size(), w.program.time.size());
+        ASSERT_EQ(finer.size(), w.program.time.size());
+        double peak = 0.0;
+        for (std::size_t k = 0; k < 41; ++k) peak = std::max(peak, std::fabs(net(w, finer, k)));
+        ASSERT_GT(peak, 0.0);
+        for (std::size_t k = 0; k < 41; ++k)
+            EXPECT_TRUE(Near(net(w, I, k), net(w, finer, k), 0.0, 0.002 * peak)) << "level " << k + 1;
     }
 }
 
@@ -647,6 +731,7 @@ TEST(DiskRun, AutomaticRunsALargeDiskAsPlanarWithinTheLimit) {
     }
 }
 
+
 // --- Refusals -------------------------------------------------------------------------------------
 
 // A homogeneous rate of 1e30 /s beside diffusion over a grid of micrometres: the system of a time
@@ -707,8 +792,11 @@ struct DiskRefusalCase {
 
 class DiskRunRefusal : public ::testing::TestWithParam<DiskRefusalCase> {};
 
-// A run whose system cannot be factorised is refused naming the fields of its rates and lengths,
-// the dialog's or the written mechanism's, and stores nothing.
+// Runs whose work lies far beyond what a disk run may take are refused at once, naming the field
+// and the count of points, and store nothing: two million samples of chronoamperometry, and rates
+// so fast that the grid of their reaction layers would take minutes to factorise. Where such a
+// grid is small enough to try, its factorisation fails, and the run is refused naming the fields
+// of its rates and lengths, the dialog's or the written mechanism's.
 TEST_P(DiskRunRefusal, NamesTheFieldAndStoresNothing) {
     const DiskRefusalCase& c = GetParam();
     ExperimentalSettings d;
@@ -743,6 +831,16 @@ TEST_P(DiskRunRefusal, NamesTheFieldAndStoresNothing) {
 INSTANTIATE_TEST_SUITE_P(
     DiskRun, DiskRunRefusal,
     ::testing::Values(
+        DiskRefusalCase{"ChronoamperometryOfTwoMillionSamples", Technique::CA, 1, "", "1e-6", "0", "0.5@1", "5e-7",
+                        "t sample (s): sampled every 5e-07 s the steps give 2000000 samples, and the disk "
+                        "simulation would take about 2000257 time steps on its grid of "},
+        DiskRefusalCase{"FollowUpAt1e30", Technique::LSV, 6, "", "7.85e-7", "1e30", "0.5@0.1", "",
+                        "E step (V) and v (V/s): the sweep has 121 points, and the disk simulation would take "
+                        "about 257 time steps on its grid of "},
+        DiskRefusalCase{"WrittenFollowUpAt1e30", Technique::LSV, 0, "A + e = B; B -> C", "7.85e-7", "0",
+                        "0.5@0.1", "",
+                        "E step (V) and v (V/s): the sweep has 121 points, and the disk simulation would take "
+                        "about 257 time steps on its grid of "},
         DiskRefusalCase{"CatalysisAt1e30AtALargeDisk", Technique::LSV, 8, "", "1", "1e30", "0.5@0.1", "",
                         "Simulate: the disk simulation could not solve its equations at the precision of a number, "
                         "its rates and lengths lying too many decades apart; check kf of homogeneous reaction 1, "

@@ -295,6 +295,17 @@ TEST(Thinning, TheLeastFactorThatFits) {
     EXPECT_GT(kept(static_cast<double>(k - 1)), 2000);
 }
 
+// Stretches beyond 2^53 points, where doubles no longer count whole points, have no factor: the
+// search ends at once instead of halving an interval it can no longer split.
+TEST(Thinning, NoFactorBeyondTheWholeNumbersOfADouble) {
+    for (const double m : {0x1p53 + 2.0, 1e17, 1e300}) {
+        EXPECT_EQ(thinningFactor({m}, 1.0), 0) << m;
+        EXPECT_EQ(thinningFactor({m, 10.0}, 0.0), 0) << m;
+    }
+    // Below, one stretch of m keeps ⌈m/k⌉ points: the least k is ⌈m/2000⌉.
+    EXPECT_EQ(thinningFactor({0x1p52}, 0.0), static_cast<long long>(std::ceil(0x1p52 / 2000.0)));
+}
+
 // --- Chronoamperometry ---------------------------------------------------------------------------
 
 MechanismSettings ca(int mechanism = 1) {
@@ -749,6 +760,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "t sample (s): sampled every 1e-06 s the steps give 3000000 samples; a curve holds at most "
                  "2000, and even thinned to fit, the simulation would take more than 2000000 time steps. Take a "
                  "longer t sample (s), or leave it empty."},
+        BadSteps{"SamplesBeyondCounting", "0.5@1e10", "1e-12",
+                 "t sample (s): sampled every 1e-12 s the steps give 1e+22 samples; a curve holds at most 2000, and "
+                 "even thinned to fit, the simulation would take more than 2000000 time steps. Take a longer t "
+                 "sample (s), or leave it empty."},
         BadSteps{"SamplesWithinAPicosecond", "0.5@0.1", "1e-300",
                  "t sample (s): samples 1e-300 s apart, less than 1e-12 s, within which diffusion and electrode "
                  "kinetics as the simulation models them lose their meaning; take a t sample (s) of at least "
@@ -816,6 +831,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "Vertices (V): the scan through them in steps of 0.005 V, 1000 cycles, has 402000 points; a "
                    "curve holds at most 2000, fewer than its turns need even thinned. Take fewer cycles or fewer "
                    "vertices."},
+        // Legs of more points than a double counts: refused at once, the count as a number.
+        BadProgram{"LegsBeyondCounting", "1e14,-1e14", "1", LsvEngine::Automatic,
+                   "Vertices (V): the scan through them in steps of 0.005 V has 4e+16 points; a curve holds at most "
+                   "2000, and even thinned to fit, the simulation would take more than 2000000 time steps. Take a "
+                   "larger E step (V), fewer cycles or fewer vertices."},
+        BadProgram{"LegsNearTheRangeOfANumber", "1e300,-1e300", "1", LsvEngine::Automatic,
+                   "Vertices (V): the scan through them in steps of 0.005 V has 4e+302 points; a curve holds at most "
+                   "2000, and even thinned to fit, the simulation would take more than 2000000 time steps. Take a "
+                   "larger E step (V), fewer cycles or fewer vertices."},
         BadProgram{"ExplicitEngine", "0.5,-0.2", "1", LsvEngine::Explicit,
                    "Vertices (V): only the implicit engine runs a scan through typed vertices; choose Automatic "
                    "or Implicit in the Mechanism dialog, or clear Vertices (V)."}),
