@@ -23,8 +23,8 @@ SAME_AS_CLI = {
     "written EC, its rate in params": (dict(scan="cyclic", mechanism_text="A + e = B; B -> C", params={"kf.2": 10.0}),
                                        ["scan=cyclic", "mechanism-text=A + e = B; B -> C", "kf.2=10"]),
     "written catalysis, a species in params": (
-        dict(mechanism_text="A + e = B; B + Z -> A + Y", params={"kf.2": 1e3, "C.Z": 0.1, "E0.1": 0.05}),
-        ["mechanism-text=A + e = B; B + Z -> A + Y", "kf.2=1000", "C.Z=0.1", "E0.1=0.05"]),
+        dict(mechanism_text="A = B + e; B + Z -> A + Y", params={"kf.2": 1e3, "C.Z": 0.1, "E0.1": 0.05}),
+        ["mechanism-text=A = B + e; B + Z -> A + Y", "kf.2=1000", "C.Z=0.1", "E0.1=0.05"]),
 }
 
 
@@ -124,18 +124,18 @@ def test_bad_input_raises_never_crashes(keywords, error, fragment):
 
 
 def test_a_written_mechanisms_rate_in_params_acts_on_the_curve():
-    # A follow-up reaction B -> C takes B away before the way back: the reverse peak shrinks
-    # relative to the forward one as kf grows (Nicholson and Shain), none at kf = 0.
+    # A oxidised on the scan upward; a follow-up reaction B -> C takes B away before the way
+    # back: the reverse peak shrinks relative to the forward one as kf grows (Nicholson and Shain), none at kf = 0.
     ratios = []
     for kf in (0.0, 1.0, 10.0):
-        r = ondrel.simulate(scan="cyclic", V=0.1, mechanism_text="A + e = B; B -> C", params={"kf.2": kf})
+        r = ondrel.simulate(scan="cyclic", V=0.1, mechanism_text="A = B + e; B -> C", params={"kf.2": kf})
         forward = np.max(np.abs(r.current[: len(r.current) // 2]))
         reverse = np.max(np.abs(r.current[len(r.current) // 2:]))
         ratios.append(reverse / forward)
     assert ratios[0] > ratios[1] > ratios[2]
     plain = ondrel.simulate(scan="cyclic", V=0.1)
-    none = ondrel.simulate(scan="cyclic", V=0.1, mechanism_text="A + e = B; B -> C", params={})
-    assert np.allclose(none.current, ondrel.simulate(scan="cyclic", V=0.1, mechanism_text="A + e = B; B -> C",
+    none = ondrel.simulate(scan="cyclic", V=0.1, mechanism_text="A = B + e; B -> C", params={})
+    assert np.allclose(none.current, ondrel.simulate(scan="cyclic", V=0.1, mechanism_text="A = B + e; B -> C",
                                                      params={"kf.2": 0}).current)
     assert ratios[0] == pytest.approx(np.max(np.abs(plain.current[121:])) / np.max(np.abs(plain.current[:121])),
                                       rel=0.02)
