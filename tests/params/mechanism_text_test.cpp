@@ -276,7 +276,7 @@ TEST(MechanismFile, ReadsAFileThatBeginsWithAByteOrderMark) {
     }
     // Only at the start: elsewhere it is text like any other.
     ReactionScheme scheme;
-    const Verdict v = readMechanismFile("step A + e = B\n\xEF\xBB\xBFE0.1 = 0.2\n", scheme);
+    const Verdict v = readMechanismFile("step A + e = B\n\xEF\xBB\xBF" "E0.1 = 0.2\n", scheme);
     ASSERT_TRUE(v);
     EXPECT_EQ(v->message.rfind("Line 2: ", 0), 0u) << v->message;
 }
